@@ -1,0 +1,89 @@
+// norvata-cli: the headless tool for support work, imports and checks.
+#include "cli/cli.h"
+#include "core/paths.h"
+#include "core/version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <span>
+
+namespace {
+
+const CliCommand kCommands[] = {
+    {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
+};
+
+std::span<const CliCommand> commands() { return {kCommands, std::size(kCommands) - 1}; }
+
+void printHelp(QTextStream &out)
+{
+    out << "Norvata " NORVATA_VERSION " - narzedzie wiersza polecen / command-line tool\n\n"
+        << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]\n\n"
+        << "Options:\n"
+        << "  --data DIR   data directory (default: NORVATA_DATA_DIR, else the program's directory)\n"
+        << "  --version    print the version\n"
+        << "  --help       print this help\n\n"
+        << "Commands:\n";
+    for (const CliCommand &c : commands())
+        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary << '\n';
+}
+
+} // namespace
+
+int usageError(CliContext &ctx, const QString &message)
+{
+    ctx.err << "norvata-cli: " << message << '\n' << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
+    ctx.err.flush();
+    return ExitUsage;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("norvata-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NORVATA_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QStringList args = app.arguments().mid(1);
+    CliContext ctx{paths::defaultDataDirectory(), out, err};
+
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--version")) {
+            out << "Norvata " NORVATA_VERSION "\n";
+            return ExitOk;
+        }
+        if (opt == QLatin1String("--help")) {
+            printHelp(out);
+            return ExitOk;
+        }
+        if (opt == QLatin1String("--data")) {
+            if (args.isEmpty())
+                return usageError(ctx, QStringLiteral("--data needs a directory"));
+            const QString dir = args.takeFirst();
+            if (!QDir(dir).exists()) {
+                err << "norvata-cli: katalog danych nie istnieje: " << dir << '\n';
+                return ExitFailed;
+            }
+            ctx.dataDir = paths::withTrailingSeparator(QDir(dir).absolutePath());
+            continue;
+        }
+        return usageError(ctx, QStringLiteral("unknown option ") + opt);
+    }
+    if (args.isEmpty())
+        return usageError(ctx, QStringLiteral("no command given"));
+
+    const QString name = args.takeFirst();
+    for (const CliCommand &c : commands()) {
+        if (name == QLatin1String(c.name)) {
+            const int rc = c.run(ctx, args);
+            out.flush();
+            err.flush();
+            return rc;
+        }
+    }
+    return usageError(ctx, QStringLiteral("unknown command ") + name);
+}

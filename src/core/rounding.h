@@ -1,0 +1,10 @@
+#pragma once
+// Zaokraglij2: the one rule that rounds amounts to cents.
+
+#include "core/money.h"
+
+// Decides on the value's 15-significant-digit decimal form and moves fives away from zero:
+// 1.005 -> 1.01, 2.675 -> 2.68, -1.845 -> -1.85, 14.999999999999991 -> 15.
+Money Zaokraglij2(long double x);
+inline Money Zaokraglij2(Money m) { return Zaokraglij2(m.toLongDouble()); }
+inline Money Zaokraglij2(double x) { return Zaokraglij2(static_cast<long double>(x)); }

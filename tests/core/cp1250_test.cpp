@@ -1,0 +1,34 @@
+#include "core/cp1250.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp1250Test, EveryPolishLetterRoundTrips)
+{
+    const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    const QByteArray expected("\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF");
+    const auto bytes = cp1250::encode(letters);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, expected);
+    EXPECT_EQ(cp1250::decode(expected), letters);
+}
+
+TEST(Cp1250Test, EveryByteRoundTrips)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    const auto again = cp1250::encode(cp1250::decode(all));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, all);
+    EXPECT_EQ(cp1250::decode(QByteArray("\x80")), QStringLiteral("€"));
+}
+
+TEST(Cp1250Test, ReportsCharactersWithoutAWindows1250Form)
+{
+    QChar bad;
+    EXPECT_FALSE(cp1250::encode(u"Zażółć 日本", &bad));
+    EXPECT_EQ(bad, QChar(u'日'));
+    EXPECT_FALSE(cp1250::canEncode(u"ø"));
+    EXPECT_EQ(cp1250::fromUnicode(u'€'), 0x80);
+    EXPECT_EQ(cp1250::fromUnicode(u'日'), -1);
+}

@@ -1,0 +1,87 @@
+#include "core/money.h"
+#include "core/rounding.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct RoundCase {
+    long double in;
+    const char *out;
+};
+
+class Zaokraglij2Test : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(Zaokraglij2Test, DecidesOnTheFifteenDigitForm)
+{
+    EXPECT_EQ(Zaokraglij2(GetParam().in).toString(2), QString::fromLatin1(GetParam().out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zaokraglij2Test,
+                         ::testing::Values(RoundCase{14.999999999999991L, "15.00"}, RoundCase{1.005, "1.01"},
+                                           RoundCase{2.675, "2.68"}, RoundCase{2.674, "2.67"},
+                                           RoundCase{-2.675, "-2.68"}, RoundCase{-1.845, "-1.85"},
+                                           RoundCase{0.00004, "0.00"}, RoundCase{0.005, "0.01"},
+                                           RoundCase{0.0049, "0.00"}, RoundCase{0, "0.00"},
+                                           RoundCase{30.0L / 1.23L, "24.39"}, RoundCase{10.01L / 1.23L, "8.14"},
+                                           RoundCase{0.0492L, "0.05"}, RoundCase{12345.67L * 0.001L, "12.35"},
+                                           RoundCase{123456789.125L, "123456789.13"}, RoundCase{7.0L, "7.00"},
+                                           RoundCase{-0.004L, "0.00"}));
+
+TEST(Zaokraglij2Test, RefusesValuesOutsideTheMoneyRange)
+{
+    EXPECT_THROW(Zaokraglij2(1e20L), std::range_error);
+    EXPECT_THROW(Zaokraglij2(std::numeric_limits<long double>::quiet_NaN()), std::range_error);
+}
+
+struct ConvCase {
+    long double in;
+    std::int64_t raw;
+};
+
+class MoneyFromDoubleTest : public ::testing::TestWithParam<ConvCase> {};
+
+TEST_P(MoneyFromDoubleTest, RoundsToNearestTiesToEven)
+{
+    EXPECT_EQ(Money::fromDouble(GetParam().in).raw(), GetParam().raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyFromDoubleTest,
+                         ::testing::Values(ConvCase{8.13, 81300}, ConvCase{10.005, 100050}, ConvCase{0.00005L, 0},
+                                           ConvCase{0.00015L, 2}, ConvCase{-0.00015L, -2}, ConvCase{0.00025L, 2},
+                                           ConvCase{1.23456789, 12346}, ConvCase{-3.5, -35000}));
+
+TEST(MoneyTest, ProductRoundsBackToFourDecimalsTiesToEven)
+{
+    // 1.0005 * 1.0001 = 1.00060005 -> 1.0006; 0.0005 * 0.5 = 0.00025 -> 0.0002 (tie, even)
+    EXPECT_EQ((Money::fromRaw(10005) * Money::fromRaw(10001)).raw(), 10006);
+    EXPECT_EQ((Money::fromRaw(5) * Money::fromRaw(5000)).raw(), 2);
+    EXPECT_EQ((Money::fromRaw(15) * Money::fromRaw(5000)).raw(), 8);
+    EXPECT_EQ((Money::fromUnits(3) * Money::fromRaw(81300)).toString(), QStringLiteral("24.3900"));
+    EXPECT_THROW(Money::fromRaw(INT64_MAX) + Money::fromRaw(1), std::range_error);
+}
+
+TEST(MoneyTest, ParsesPlainDecimalText)
+{
+    EXPECT_EQ(Money::parse(u"10,005", u',')->raw(), 100050);
+    EXPECT_EQ(Money::parse(u"-0.5")->raw(), -5000);
+    EXPECT_EQ(Money::parse(u"12")->raw(), 120000);
+    EXPECT_EQ(Money::parse(u"1.00005")->raw(), 10000);  // tie to even
+    EXPECT_EQ(Money::parse(u"1.00015")->raw(), 10002);
+    EXPECT_FALSE(Money::parse(u"1.2.3"));
+    EXPECT_FALSE(Money::parse(u"abc"));
+    EXPECT_FALSE(Money::parse(u""));
+    EXPECT_FALSE(Money::parse(u"99999999999999999999"));
+}
+
+TEST(MoneyTest, DisplayRoundsHalfAwayFromZero)
+{
+    EXPECT_EQ(Money::fromRaw(100050).toString(2, u','), QStringLiteral("10,01"));
+    EXPECT_EQ(Money::fromRaw(-100050).toString(2), QStringLiteral("-10.01"));
+    EXPECT_EQ(Money::fromRaw(-40).toString(2), QStringLiteral("0.00"));
+    EXPECT_EQ(Money::fromRaw(123456).toString(0), QStringLiteral("12"));
+}
+
+} // namespace
