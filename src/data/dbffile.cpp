@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -326,9 +327,23 @@ void DbfFile::lockOrThrow(std::int64_t offset, const QString &what)
     }
 }
 
+// Today's date for the header, looked up at most once a minute: the local-time conversion behind it
+// costs more than the write it goes with.
+static QDate headerDate()
+{
+    static std::time_t minute = -1;
+    static QDate date;
+    const std::time_t now = std::time(nullptr) / 60;
+    if (now != minute) {
+        minute = now;
+        date = QDate::currentDate();
+    }
+    return date;
+}
+
 void DbfFile::touchHeader(bool countChanged)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = headerDate();
     if (!countChanged && m_dateWritten == today)
         return;
     unsigned char h[7];
@@ -364,9 +379,12 @@ std::uint32_t DbfFile::appendRecord(const char *record)
         if (m_io->readAt(fmt::kOffRecordCount, c, 4) != 4)
             throw EngineError(fileName(), QStringLiteral("nagłówek tabeli jest ucięty"));
         count = le32(c);
-        const std::int64_t whole = std::max<std::int64_t>(0, m_io->size() - m_headerLength) / m_recordLength;
-        if (count > whole || count < m_recordCount)
-            throw EngineError(fileName(), QStringLiteral("liczba rekordów w nagłówku nie zgadza się z plikiem"));
+        // Another program appended since our last look: believe its count only as far as the file goes.
+        if (count != m_recordCount) {
+            const std::int64_t whole = std::max<std::int64_t>(0, m_io->size() - m_headerLength) / m_recordLength;
+            if (count > whole || count < m_recordCount)
+                throw EngineError(fileName(), QStringLiteral("liczba rekordów w nagłówku nie zgadza się z plikiem"));
+        }
     }
     thread_local std::vector<char> buf;
     buf.assign(record, record + m_recordLength);

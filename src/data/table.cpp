@@ -369,6 +369,23 @@ void Field::setString(const QString &value)
     default:
         break;
     }
+    if (d.type == 'C') { // straight into the buffer: the common case, kept free of allocations
+        m_table->checkEditing();
+        for (const QChar ch : value) { // every character is checked before any byte changes
+            if (cp1250::fromUnicode(ch.unicode()) < 0)
+                throw EngineError(
+                    QStringLiteral("Znak \"%1\" nie może być zapisany w polu %2 (strona kodowa Windows-1250)")
+                        .arg(ch)
+                        .arg(name()));
+        }
+        char *p = m_table->m_buffer.data() + d.offset;
+        const qsizetype n = std::min<qsizetype>(value.size(), d.width); // longer text is cut at the width
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = static_cast<char>(cp1250::fromUnicode(value[i].unicode()));
+        std::memset(p + n, ' ', size_t(d.width - n));
+        m_table->fieldWritten(m_index);
+        return;
+    }
     QChar bad;
     const auto bytes = cp1250::encode(value, &bad);
     if (!bytes)
@@ -378,6 +395,44 @@ void Field::setString(const QString &value)
     setBytes(*bytes);
 }
 
+namespace {
+
+// An amount as an N field shows it: `decimals` places, dropped places rounded half away from zero (as
+// Money::toString does). Returns the length written into `out` (room for 48 bytes).
+int formatAmount(std::int64_t raw, int decimals, char *out)
+{
+    const int kept = std::min(decimals, 4);
+    std::uint64_t mag = raw < 0 ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
+    std::uint64_t div = 1;
+    for (int i = kept; i < 4; ++i)
+        div *= 10;
+    std::uint64_t q = mag / div;
+    if ((mag % div) * 2 >= div && div > 1)
+        ++q;
+    char digits[48];
+    int n = 0;
+    for (int i = 0; i < decimals - kept; ++i)
+        digits[n++] = '0';
+    for (int i = 0; i < kept; ++i) {
+        digits[n++] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    if (decimals > 0)
+        digits[n++] = '.';
+    do {
+        digits[n++] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q);
+    const bool negative = raw < 0 && std::any_of(digits, digits + n, [](char c) { return c > '0' && c <= '9'; });
+    if (negative)
+        digits[n++] = '-';
+    for (int i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    return n;
+}
+
+} // namespace
+
 void Field::setMoney(const Money &value)
 {
     const FieldDesc &d = desc();
@@ -385,18 +440,17 @@ void Field::setMoney(const Money &value)
         return setString(value.toString(4));
     if (d.type != 'N' && d.type != 'F')
         return setDouble(value.toDouble());
-    QString text = value.toString(std::min(d.decimals, 4));
-    if (d.decimals > 4)
-        text += QString(d.decimals - 4, u'0');
-    if (text.size() > d.width)
+    char text[48];
+    const int len = formatAmount(value.raw(), d.decimals, text);
+    if (len > d.width)
         throw EngineError(QStringLiteral("Wartość %1 nie mieści się w polu %2 (%3,%4)")
-                              .arg(value.toString(std::min(d.decimals, 4)), name())
+                              .arg(QString::fromLatin1(text, len), name())
                               .arg(d.width)
                               .arg(d.decimals));
     m_table->checkEditing();
     char *p = m_table->m_buffer.data() + d.offset;
-    std::memset(p, ' ', size_t(d.width));
-    std::memcpy(p + d.width - text.size(), text.toLatin1().constData(), size_t(text.size()));
+    std::memset(p, ' ', size_t(d.width - len));
+    std::memcpy(p + d.width - len, text, size_t(len));
     m_table->fieldWritten(m_index);
 }
 
