@@ -211,8 +211,10 @@ void DbfFile::openMemo()
     }
 }
 
-void DbfFile::refresh()
+void DbfFile::refresh(bool dropCache)
 {
+    if (dropCache)
+        m_pages.clear();
     if (!m_damage.isEmpty())
         return;
     unsigned char c[4];

@@ -62,8 +62,9 @@ public:
     bool hasMemoFields() const { return m_hasMemoFields; }
 
     std::uint32_t recordCount() const { return m_recordCount; }
-    // Picks up records appended by another program since the last look; drops the cached pages then.
-    void refresh();
+    // Picks up records appended by another program since the last look. `dropCache` also forgets the
+    // cached pages, so a walk from the top sees what another program changed in place.
+    void refresh(bool dropCache = false);
 
     // Copies record `recno` (1-based, whole record with flag byte) into `out`; throws when out of range.
     void readRecord(std::uint32_t recno, char *out);

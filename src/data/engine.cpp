@@ -18,8 +18,13 @@ Engine::Engine(QString alias, const QString &dataPath) : m_alias(std::move(alias
 
 Engine::~Engine()
 {
-    for (Table *t : m_tables)
-        t->close();
+    for (Table *t : m_tables) {
+        try {
+            t->close();
+        } catch (const EngineError &) {
+            // Nobody is left to tell; the record that failed to post stays as the file had it.
+        }
+    }
 }
 
 void Engine::setDataPath(const QString &path) { m_dataPath = paths::withTrailingSeparator(path); }

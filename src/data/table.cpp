@@ -877,7 +877,7 @@ void Table::first()
 {
     checkOpen();
     settle();
-    m_file->refresh();
+    m_file->refresh(true);
     const std::uint32_t r = scanForward(activeOrder().first());
     if (r) {
         m_recno = r;
@@ -893,7 +893,7 @@ void Table::last()
 {
     checkOpen();
     settle();
-    m_file->refresh();
+    m_file->refresh(true);
     const std::uint32_t r = scanBackward(activeOrder().last());
     if (r) {
         m_recno = r;

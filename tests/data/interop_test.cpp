@@ -1,5 +1,7 @@
 // Interoperability with independent xBase readers and writers (Debian's python3-dbf and python3-dbfread).
+#include "data/dbffile.h"
 #include "data/engine.h"
+#include "data/engineerror.h"
 #include "data/table.h"
 
 #include "core/money.h"
@@ -48,7 +50,7 @@ print(json.dumps(rows))
 const char *kWriteScript = R"(
 import sys, datetime, dbf
 t = dbf.Table(sys.argv[1], 'NAZWA C(30); KWOTA N(12,2); ILOSC N(10,4); DATA D; FLAGA L; UWAGI M',
-              dbf_type='fp', codepage='cp1250')
+              dbf_type=sys.argv[2], codepage='cp1250')
 t.open(dbf.READ_WRITE)
 t.append(('Zażółć gęślą jaźń', -1234.56, 0.125, datetime.date(2012, 2, 29), True, 'Notatka\r\nąęśćżźń' * 20))
 t.append(('', 0, 0, None, False, ''))
@@ -164,16 +166,21 @@ TEST(Interop, TablesWeWriteReadTheSameElsewhere)
     }
 }
 
-TEST(Interop, TablesWrittenElsewhereReadTheSameHere)
+class WrittenElsewhere : public ::testing::TestWithParam<const char *> {};
+
+// FoxPro tables with an FPT memo, and dBASE III tables with a DBT memo.
+TEST_P(WrittenElsewhere, ReadTheSameHere)
 {
     SKIP_WITHOUT_READERS();
     QTemporaryDir dir;
     QString error;
-    datatest::runPython(QString::fromUtf8(kWriteScript), {dir.filePath(QStringLiteral("obcy.dbf"))}, &error);
+    datatest::runPython(QString::fromUtf8(kWriteScript),
+                        {dir.filePath(QStringLiteral("obcy.dbf")), QString::fromLatin1(GetParam())}, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     Engine engine(QStringLiteral("norvata"), dir.path());
     Table t(engine, QStringLiteral("OBCY"));
     t.open();
+    EXPECT_EQ(t.file()->version(), QByteArray(GetParam()) == "fp" ? 0xF5 : 0x83);
     ASSERT_EQ(t.recCount(), 2u);
     t.first();
     EXPECT_EQ(t.field(QStringLiteral("NAZWA")).asString(), QStringLiteral("Zażółć gęślą jaźń"));
@@ -186,6 +193,14 @@ TEST(Interop, TablesWrittenElsewhereReadTheSameHere)
     EXPECT_FALSE(t.field(QStringLiteral("DATA")).asDate().isValid());
     EXPECT_TRUE(t.field(QStringLiteral("UWAGI")).asString().isEmpty());
 
+    if (QByteArray(GetParam()) != "fp") {
+        t.append(); // .dbt memos are read, never written: the post fails and nothing is added
+        t.putBlob(QStringLiteral("UWAGI"), QByteArray("nowa notatka"));
+        EXPECT_THROW(t.post(), EngineError);
+        t.cancel();
+        EXPECT_EQ(t.recCount(), 2u);
+        return;
+    }
     // And what we add to their file stays readable to them.
     t.append();
     t.field(QStringLiteral("NAZWA")).setString(QStringLiteral("Dopisany ŁÓDŹ"));
@@ -196,6 +211,8 @@ TEST(Interop, TablesWrittenElsewhereReadTheSameHere)
     EXPECT_EQ(rows[2].toObject().value(QStringLiteral("NAZWA")).toString(), QStringLiteral("Dopisany ŁÓDŹ"));
     EXPECT_EQ(rows[2].toObject().value(QStringLiteral("UWAGI")).toString(), QStringLiteral("nowa notatka"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, WrittenElsewhere, ::testing::Values("fp", "db3"));
 
 TEST(Interop, ForeignRegisterReadsAsAnotherReaderSeesIt)
 {
