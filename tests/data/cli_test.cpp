@@ -1,7 +1,6 @@
 // norvata-cli dbf, run as a user would.
 #include "datatestutil.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,11 +15,8 @@ struct CliRun {
 
 CliRun cli(const QStringList &args)
 {
-    QString programDir = qEnvironmentVariable("NORVATA_PROGRAM_DIR");
-    if (programDir.isEmpty())
-        programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
     QProcess p;
-    p.start(programDir + QStringLiteral("/norvata-cli"),
+    p.start(QStringLiteral(NORVATA_PROGRAM_DIR "/norvata-cli"),
             QStringList{QStringLiteral("--data"), QStringLiteral(NORVATA_DATA_FIXTURES)} + args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
