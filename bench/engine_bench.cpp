@@ -28,16 +28,16 @@ namespace {
 
 std::vector<FieldDef> registerLayout()
 {
-    std::vector<FieldDef> f = {{QStringLiteral("NUMER"), 'C', 30, 0},    {QStringLiteral("DATAF"), 'D', 8, 0},
-                               {QStringLiteral("DATAS"), 'D', 8, 0},     {QStringLiteral("DATAS2"), 'D', 8, 0},
-                               {QStringLiteral("KONTRAH"), 'C', 40, 0},  {QStringLiteral("NAZWA"), 'C', 200, 0},
-                               {QStringLiteral("NIP"), 'C', 13, 0},      {QStringLiteral("PLATNOSC"), 'C', 20, 0},
-                               {QStringLiteral("TERMIN"), 'C', 10, 0},   {QStringLiteral("DATAPLAT"), 'D', 8, 0},
-                               {QStringLiteral("UWAGI"), 'C', 100, 0},   {QStringLiteral("WARTOSC"), 'N', 15, 2},
-                               {QStringLiteral("BRUTTO"), 'L', 1, 0},    {QStringLiteral("SILOSC"), 'N', 15, 4},
-                               {QStringLiteral("FPR"), 'N', 15, 2},      {QStringLiteral("WARTPOT"), 'N', 15, 2},
-                               {QStringLiteral("LICZFPR"), 'L', 1, 0},   {QStringLiteral("ZAPLACONO"), 'N', 15, 2},
-                               {QStringLiteral("ROZLICZ"), 'L', 1, 0},   {QStringLiteral("DATAROZ"), 'D', 8, 0}};
+    std::vector<FieldDef> f = {{QStringLiteral("NUMER"), 'C', 30, 0},   {QStringLiteral("DATAF"), 'D', 8, 0},
+                               {QStringLiteral("DATAS"), 'D', 8, 0},    {QStringLiteral("DATAS2"), 'D', 8, 0},
+                               {QStringLiteral("KONTRAH"), 'C', 40, 0}, {QStringLiteral("NAZWA"), 'C', 200, 0},
+                               {QStringLiteral("NIP"), 'C', 13, 0},     {QStringLiteral("PLATNOSC"), 'C', 20, 0},
+                               {QStringLiteral("TERMIN"), 'C', 10, 0},  {QStringLiteral("DATAPLAT"), 'D', 8, 0},
+                               {QStringLiteral("UWAGI"), 'C', 100, 0},  {QStringLiteral("WARTOSC"), 'N', 15, 2},
+                               {QStringLiteral("BRUTTO"), 'L', 1, 0},   {QStringLiteral("SILOSC"), 'N', 15, 4},
+                               {QStringLiteral("FPR"), 'N', 15, 2},     {QStringLiteral("WARTPOT"), 'N', 15, 2},
+                               {QStringLiteral("LICZFPR"), 'L', 1, 0},  {QStringLiteral("ZAPLACONO"), 'N', 15, 2},
+                               {QStringLiteral("ROZLICZ"), 'L', 1, 0},  {QStringLiteral("DATAROZ"), 'D', 8, 0}};
     for (const char *rate : {"", "23", "8", "7", "5", "4", "0"}) {
         f.push_back({QStringLiteral("NETTO") + QString::fromLatin1(rate), 'N', 15, 2});
         if (QByteArray(rate) != "0")

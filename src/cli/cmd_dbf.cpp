@@ -89,8 +89,8 @@ int info(CliContext &ctx, const QString &path)
             << versionName(f.version()) << ")\n";
     ctx.out << "Strona kodowa: 0x" << QString::number(f.codePage(), 16).rightJustified(2, u'0').toUpper() << " ("
             << codePageName(f.codePage()) << ")\n";
-    ctx.out << "Ostatnia zmiana: " << (f.lastUpdate().isValid() ? f.lastUpdate().toString(Qt::ISODate) : QStringLiteral("-"))
-            << '\n';
+    ctx.out << "Ostatnia zmiana: "
+            << (f.lastUpdate().isValid() ? f.lastUpdate().toString(Qt::ISODate) : QStringLiteral("-")) << '\n';
     ctx.out << "Rekordy: " << f.recordCount() << " (usunięte: " << deleted << ")\n";
     ctx.out << "Nagłówek: " << f.headerLength() << " B, rekord: " << f.recordLength() << " B\n";
     if (f.memo())

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -28,7 +28,10 @@ std::uint32_t le32(const unsigned char *p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-int le16(const unsigned char *p) { return p[0] | (p[1] << 8); }
+int le16(const unsigned char *p)
+{
+    return p[0] | (p[1] << 8);
+}
 void putLe32(unsigned char *p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -50,7 +53,10 @@ bool knownVersion(std::uint8_t v)
     }
 }
 
-bool isMemoType(char t) { return t == 'M' || t == 'G' || t == 'W'; }
+bool isMemoType(char t)
+{
+    return t == 'M' || t == 'G' || t == 'W';
+}
 
 std::map<QString, std::weak_ptr<DbfFile>> &registry()
 {
@@ -92,8 +98,9 @@ std::shared_ptr<DbfFile> DbfFile::open(const QString &path, bool exclusive)
     f->m_exclusive = exclusive;
     f->m_io = openReadWrite(path, &f->m_readOnly);
     if (!f->m_io->tryLock(fmt::kLockOpen, 1, exclusive ? FileIO::Lock::Exclusive : FileIO::Lock::Shared))
-        throw EngineError(info.fileName(), exclusive ? QStringLiteral("tabela jest używana przez inny program")
-                                                     : QStringLiteral("tabela jest otwarta na wyłączność przez inny program"));
+        throw EngineError(info.fileName(),
+                          exclusive ? QStringLiteral("tabela jest używana przez inny program")
+                                    : QStringLiteral("tabela jest otwarta na wyłączność przez inny program"));
     f->readHeader();
     f->openMemo();
     reg[key] = f;
@@ -107,7 +114,10 @@ DbfFile::~DbfFile()
         reg.erase(it);
 }
 
-QString DbfFile::fileName() const { return QFileInfo(m_path).fileName(); }
+QString DbfFile::fileName() const
+{
+    return QFileInfo(m_path).fileName();
+}
 
 void DbfFile::readHeader()
 {
@@ -117,8 +127,9 @@ void DbfFile::readHeader()
         throw EngineError(fileName(), QStringLiteral("plik jest za krótki na tabelę DBF"));
     m_version = h[fmt::kOffVersion];
     if (!knownVersion(m_version))
-        throw EngineError(fileName(), QStringLiteral("nieznany format tabeli (bajt wersji 0x%1)")
-                                          .arg(m_version, 2, 16, QLatin1Char('0')));
+        throw EngineError(
+            fileName(),
+            QStringLiteral("nieznany format tabeli (bajt wersji 0x%1)").arg(m_version, 2, 16, QLatin1Char('0')));
     m_codePage = h[fmt::kOffCodePage];
     // Some writers store years since 1900, others the year modulo 100.
     const int yy = h[fmt::kOffUpdateDate];
@@ -162,7 +173,8 @@ void DbfFile::readHeader()
         if (isMemoType(fd.type))
             m_hasMemoFields = true;
         if (fd.width <= 0)
-            throw EngineError(fileName(), QStringLiteral("pole %1 ma zerową szerokość").arg(QString::fromLatin1(fd.name)));
+            throw EngineError(fileName(),
+                              QStringLiteral("pole %1 ma zerową szerokość").arg(QString::fromLatin1(fd.name)));
         m_fields.push_back(fd);
     }
     if (m_fields.empty())
@@ -202,8 +214,8 @@ void DbfFile::openMemo()
     }
     try {
         bool ro = false;
-        m_memo = std::make_unique<MemoFile>(openReadWrite(memoPath, &ro), dbt ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt,
-                                            m_exclusive);
+        m_memo = std::make_unique<MemoFile>(openReadWrite(memoPath, &ro),
+                                            dbt ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt, m_exclusive);
         if (ro)
             m_readOnly = true;
     } catch (const EngineError &e) {
@@ -391,7 +403,8 @@ std::uint32_t DbfFile::appendRecord(const char *record)
     thread_local std::vector<char> buf;
     buf.assign(record, record + m_recordLength);
     buf.push_back(static_cast<char>(fmt::kEndOfFile));
-    m_io->writeAt(m_headerLength + std::int64_t(count) * m_recordLength, buf.data(), static_cast<std::int64_t>(buf.size()));
+    m_io->writeAt(m_headerLength + std::int64_t(count) * m_recordLength, buf.data(),
+                  static_cast<std::int64_t>(buf.size()));
     if (count > m_recordCount)
         m_pages.clear(); // records another program appended are read afresh
     m_recordCount = count + 1;
@@ -426,7 +439,10 @@ void DbfFile::writeRecord(std::uint32_t recno, const char *record, const char *o
     notify(recno, oldRecord, record);
 }
 
-void DbfFile::addObserver(RecordObserver *observer) { m_observers.push_back(observer); }
+void DbfFile::addObserver(RecordObserver *observer)
+{
+    m_observers.push_back(observer);
+}
 
 void DbfFile::removeObserver(RecordObserver *observer)
 {

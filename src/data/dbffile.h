@@ -22,8 +22,8 @@ struct FieldDesc {
     int width = 0;
     int decimals = 0;
     std::uint8_t flags = 0;
-    bool hidden = false; // system column such as _NullFlags
-    int nullBit = -1;    // bit in _NullFlags telling the value is null
+    bool hidden = false;   // system column such as _NullFlags
+    int nullBit = -1;      // bit in _NullFlags telling the value is null
     int varLengthBit = -1; // bit telling a V/Q value is shorter than the width (length in the last byte)
 };
 

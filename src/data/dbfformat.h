@@ -16,9 +16,9 @@ constexpr std::uint8_t kVisualFoxProVarchar = 0x32;
 // DBF header: 32 bytes, then 32-byte field descriptors ended by kHeaderTerminator.
 constexpr int kHeaderSize = 32;
 constexpr int kOffVersion = 0;
-constexpr int kOffUpdateDate = 1; // YY (years since 1900), MM, DD
-constexpr int kOffRecordCount = 4; // uint32 little-endian
-constexpr int kOffHeaderLength = 8; // uint16 little-endian
+constexpr int kOffUpdateDate = 1;    // YY (years since 1900), MM, DD
+constexpr int kOffRecordCount = 4;   // uint32 little-endian
+constexpr int kOffHeaderLength = 8;  // uint16 little-endian
 constexpr int kOffRecordLength = 10; // uint16 little-endian
 constexpr int kOffTableFlags = 28;
 constexpr int kOffCodePage = 29;
@@ -52,7 +52,7 @@ constexpr int kMemoWidthBinary = 4; // Visual FoxPro: block number as uint32 lit
 // FPT memo file: 512-byte header, then blocks; every number big-endian.
 constexpr int kFptHeaderSize = 512;
 constexpr int kFptOffNextFree = 0;
-constexpr int kFptOffBlockSize = 6; // uint16
+constexpr int kFptOffBlockSize = 6;    // uint16
 constexpr int kFptBlockHeaderSize = 8; // type (uint32), length (uint32)
 constexpr std::uint32_t kFptTypePicture = 0;
 constexpr std::uint32_t kFptTypeText = 1;
@@ -62,8 +62,8 @@ constexpr int kFptDefaultBlockSize = 64;
 constexpr int kDbtBlockSize = 512;
 
 // Lock offsets: far beyond any data, so locking never blocks a reader of the bytes themselves.
-constexpr std::int64_t kLockOpen = 0x7FFFFFFE;   // read lock = shared open, write lock = exclusive open
-constexpr std::int64_t kLockHeader = 0x7FFFFFFD; // held while appending (record count)
+constexpr std::int64_t kLockOpen = 0x7FFFFFFE;      // read lock = shared open, write lock = exclusive open
+constexpr std::int64_t kLockHeader = 0x7FFFFFFD;    // held while appending (record count)
 constexpr std::int64_t kLockRecordTop = 0x7FFFFFFC; // record n is locked at kLockRecordTop - n
 
 } // namespace data::fmt

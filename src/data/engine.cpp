@@ -27,7 +27,10 @@ Engine::~Engine()
     }
 }
 
-void Engine::setDataPath(const QString &path) { m_dataPath = paths::withTrailingSeparator(path); }
+void Engine::setDataPath(const QString &path)
+{
+    m_dataPath = paths::withTrailingSeparator(path);
+}
 
 QString Engine::tablePath(const QString &tableName) const
 {

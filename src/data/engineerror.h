@@ -23,8 +23,14 @@ private:
 
 // The engine's own messages that callers compare against.
 namespace msg {
-inline QString closedTable() { return QStringLiteral("Cannot perform this operation on a closed table"); }
-inline QString invalidQuery() { return QStringLiteral("Invalid Query Expression"); }
+inline QString closedTable()
+{
+    return QStringLiteral("Cannot perform this operation on a closed table");
+}
+inline QString invalidQuery()
+{
+    return QStringLiteral("Invalid Query Expression");
+}
 } // namespace msg
 
 } // namespace data

@@ -109,7 +109,7 @@ double parseNumber(const char *p, int width)
             break;
         }
     }
-    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+    static const double kPow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     double v = static_cast<double>(mantissa) / kPow10[std::min(scale, 18)];
     if (dropped)
@@ -139,8 +139,8 @@ int compareText(std::string_view a, std::string_view b)
 
 struct Expression::Node {
     ExprType type = ExprType::Logical;
-    int width = 0;    // character results: longest value
-    int decimals = 0; // numeric results: decimals shown by the text form
+    int width = 0;       // character results: longest value
+    int decimals = 0;    // numeric results: decimals shown by the text form
     int literalInt = -1; // a numeric literal's whole value, for widths that depend on it
     virtual ~Node() = default;
     virtual ExprValue eval(const ExprContext &ctx) const = 0;
@@ -220,7 +220,8 @@ struct FieldNode final : Node {
                 len = 0;
             else if (nullFlags && field.varLengthBit >= 0 &&
                      ((static_cast<unsigned char>(ctx.record[nullFlags->offset + field.varLengthBit / 8]) >>
-                       (field.varLengthBit % 8)) & 1))
+                       (field.varLengthBit % 8)) &
+                      1))
                 len = std::min<size_t>(static_cast<unsigned char>(p[field.width - 1]), size_t(field.width));
             scratch.assign(p, len);
             scratch.resize(size_t(field.width), ' ');
@@ -391,8 +392,37 @@ struct NegNode final : Node {
 };
 
 enum class Fn {
-    Trim, Ltrim, Alltrim, Upper, Lower, Dtos, Dtoc, Ctod, Stod, Str, Val, Substr, Left, Right, Len, Empty, Iif,
-    Deleted, Recno, Date, Year, Month, Day, Space, Padr, Padl, At, Abs, Int, Round, Replicate
+    Trim,
+    Ltrim,
+    Alltrim,
+    Upper,
+    Lower,
+    Dtos,
+    Dtoc,
+    Ctod,
+    Stod,
+    Str,
+    Val,
+    Substr,
+    Left,
+    Right,
+    Len,
+    Empty,
+    Iif,
+    Deleted,
+    Recno,
+    Date,
+    Year,
+    Month,
+    Day,
+    Space,
+    Padr,
+    Padl,
+    At,
+    Abs,
+    Int,
+    Round,
+    Replicate
 };
 
 std::string_view trimRight(std::string_view s)
@@ -692,7 +722,7 @@ private:
             static const struct {
                 const char *word;
                 Tok tok;
-            } words[] = {{".AND.", Tok::And}, {".OR.", Tok::Or}, {".NOT.", Tok::Not}, {".T.", Tok::True},
+            } words[] = {{".AND.", Tok::And}, {".OR.", Tok::Or},  {".NOT.", Tok::Not}, {".T.", Tok::True},
                          {".F.", Tok::False}, {".Y.", Tok::True}, {".N.", Tok::False}};
             for (const auto &w : words) {
                 if (startsWithCI(w.word)) {
@@ -726,8 +756,8 @@ private:
             m_end = j;
             return;
         }
-        static const char *const ops[] = {"->", "==", "!=", "<>", "<=", ">=", "**", "=", "#", "<", ">",
-                                           "+",  "-",  "*",  "/",  "%",  "$",  "!",  "^"};
+        static const char *const ops[] = {"->", "==", "!=", "<>", "<=", ">=", "**", "=", "#", "<",
+                                          ">",  "+",  "-",  "*",  "/",  "%",  "$",  "!", "^"};
         for (const char *op : ops) {
             if (startsWithCI(op)) {
                 const QString o = QString::fromLatin1(op);
@@ -757,8 +787,8 @@ private:
         int j = i;
         int decimals = 0;
         bool dot = false;
-        while (j < m_src.size() && (m_src[j].isDigit() || (m_src[j] == u'.' && !dot && j + 1 < m_src.size() &&
-                                                            m_src[j + 1].isDigit()))) {
+        while (j < m_src.size() &&
+               (m_src[j].isDigit() || (m_src[j] == u'.' && !dot && j + 1 < m_src.size() && m_src[j + 1].isDigit()))) {
             if (m_src[j] == u'.')
                 dot = true;
             else if (dot)
@@ -872,10 +902,10 @@ private:
                 advance();
                 NodePtr right = parseAdd();
                 if (left->type != right->type)
-                    failAt(QStringLiteral("porównanie różnych typów (%1 i %2)")
-                               .arg(QString::fromLatin1(typeName(left->type)),
-                                    QString::fromLatin1(typeName(right->type))),
-                           opPos);
+                    failAt(
+                        QStringLiteral("porównanie różnych typów (%1 i %2)")
+                            .arg(QString::fromLatin1(typeName(left->type)), QString::fromLatin1(typeName(right->type))),
+                        opPos);
                 if (r.op == Op::Contains)
                     requireType(*left, ExprType::Char, pos);
                 return binary(r.op, std::move(left), std::move(right), ExprType::Logical);
@@ -1080,17 +1110,22 @@ private:
             const char16_t *name;
             Fn fn;
             int minArgs, maxArgs;
-        } fns[] = {{u"TRIM", Fn::Trim, 1, 1},      {u"RTRIM", Fn::Trim, 1, 1},       {u"LTRIM", Fn::Ltrim, 1, 1},
-                   {u"ALLTRIM", Fn::Alltrim, 1, 1}, {u"UPPER", Fn::Upper, 1, 1},      {u"LOWER", Fn::Lower, 1, 1},
-                   {u"DTOS", Fn::Dtos, 1, 1},      {u"DTOC", Fn::Dtoc, 1, 1},        {u"CTOD", Fn::Ctod, 1, 1},
-                   {u"STOD", Fn::Stod, 1, 1},      {u"STR", Fn::Str, 1, 3},          {u"VAL", Fn::Val, 1, 1},
-                   {u"SUBSTR", Fn::Substr, 2, 3},  {u"LEFT", Fn::Left, 2, 2},        {u"RIGHT", Fn::Right, 2, 2},
-                   {u"LEN", Fn::Len, 1, 1},        {u"EMPTY", Fn::Empty, 1, 1},      {u"IIF", Fn::Iif, 3, 3},
-                   {u"DELETED", Fn::Deleted, 0, 0}, {u"RECNO", Fn::Recno, 0, 0},     {u"DATE", Fn::Date, 0, 0},
-                   {u"YEAR", Fn::Year, 1, 1},      {u"MONTH", Fn::Month, 1, 1},      {u"DAY", Fn::Day, 1, 1},
-                   {u"SPACE", Fn::Space, 1, 1},    {u"PADR", Fn::Padr, 2, 2},        {u"PADL", Fn::Padl, 2, 2},
-                   {u"AT", Fn::At, 2, 2},          {u"ABS", Fn::Abs, 1, 1},          {u"INT", Fn::Int, 1, 1},
-                   {u"ROUND", Fn::Round, 2, 2},    {u"REPLICATE", Fn::Replicate, 2, 2}};
+        } fns[] = {{u"TRIM", Fn::Trim, 1, 1},       {u"RTRIM", Fn::Trim, 1, 1},
+                   {u"LTRIM", Fn::Ltrim, 1, 1},     {u"ALLTRIM", Fn::Alltrim, 1, 1},
+                   {u"UPPER", Fn::Upper, 1, 1},     {u"LOWER", Fn::Lower, 1, 1},
+                   {u"DTOS", Fn::Dtos, 1, 1},       {u"DTOC", Fn::Dtoc, 1, 1},
+                   {u"CTOD", Fn::Ctod, 1, 1},       {u"STOD", Fn::Stod, 1, 1},
+                   {u"STR", Fn::Str, 1, 3},         {u"VAL", Fn::Val, 1, 1},
+                   {u"SUBSTR", Fn::Substr, 2, 3},   {u"LEFT", Fn::Left, 2, 2},
+                   {u"RIGHT", Fn::Right, 2, 2},     {u"LEN", Fn::Len, 1, 1},
+                   {u"EMPTY", Fn::Empty, 1, 1},     {u"IIF", Fn::Iif, 3, 3},
+                   {u"DELETED", Fn::Deleted, 0, 0}, {u"RECNO", Fn::Recno, 0, 0},
+                   {u"DATE", Fn::Date, 0, 0},       {u"YEAR", Fn::Year, 1, 1},
+                   {u"MONTH", Fn::Month, 1, 1},     {u"DAY", Fn::Day, 1, 1},
+                   {u"SPACE", Fn::Space, 1, 1},     {u"PADR", Fn::Padr, 2, 2},
+                   {u"PADL", Fn::Padl, 2, 2},       {u"AT", Fn::At, 2, 2},
+                   {u"ABS", Fn::Abs, 1, 1},         {u"INT", Fn::Int, 1, 1},
+                   {u"ROUND", Fn::Round, 2, 2},     {u"REPLICATE", Fn::Replicate, 2, 2}};
         const auto *def = std::find_if(std::begin(fns), std::end(fns),
                                        [&](const auto &f) { return name.text == QStringView(f.name); });
         if (def == std::end(fns))
@@ -1131,8 +1166,8 @@ private:
             arg(0, ExprType::Date);
             n->type = ExprType::Char;
             n->width = 8;
-            if (const auto *f = dynamic_cast<const FieldNode *>(n->args[0].get()); f && f->field.type == 'D' &&
-                                                                                    f->nullFlags == nullptr) {
+            if (const auto *f = dynamic_cast<const FieldNode *>(n->args[0].get());
+                f && f->field.type == 'D' && f->nullFlags == nullptr) {
                 auto d = std::make_unique<DtosFieldNode>();
                 d->offset = f->field.offset;
                 d->type = ExprType::Char;
@@ -1288,7 +1323,10 @@ ExprValue Expression::evaluate(const ExprContext &ctx) const
     return m_root->eval(c);
 }
 
-bool Expression::evaluateBool(const ExprContext &ctx) const { return evaluate(ctx).logical; }
+bool Expression::evaluateBool(const ExprContext &ctx) const
+{
+    return evaluate(ctx).logical;
+}
 
 QString Expression::evaluateString(const ExprContext &ctx) const
 {

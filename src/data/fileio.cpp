@@ -19,7 +19,10 @@ FileFactory &factory()
     return f;
 }
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 class PosixFile final : public FileIO {
 public:
@@ -125,7 +128,8 @@ std::unique_ptr<FileIO> openPosixFile(const QString &path, OpenMode mode)
         fd = ::open(native.constData(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw EngineError(QFileInfo(path).fileName(), QStringLiteral("nie można otworzyć pliku: ") + systemError(errno));
+        throw EngineError(QFileInfo(path).fileName(),
+                          QStringLiteral("nie można otworzyć pliku: ") + systemError(errno));
     return std::make_unique<PosixFile>(path, fd);
 }
 
@@ -136,6 +140,9 @@ std::unique_ptr<FileIO> openFile(const QString &path, OpenMode mode)
     return openPosixFile(path, mode);
 }
 
-void setFileFactory(FileFactory f) { factory() = std::move(f); }
+void setFileFactory(FileFactory f)
+{
+    factory() = std::move(f);
+}
 
 } // namespace data

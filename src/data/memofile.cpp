@@ -48,7 +48,10 @@ MemoFile::MemoFile(std::unique_ptr<FileIO> io, Kind kind, bool exclusive)
 
 MemoFile::~MemoFile() = default;
 
-QString MemoFile::fileName() const { return QFileInfo(m_io->path()).fileName(); }
+QString MemoFile::fileName() const
+{
+    return QFileInfo(m_io->path()).fileName();
+}
 
 void MemoFile::create(const QString &path, int blockSize)
 {
@@ -102,8 +105,7 @@ QByteArray MemoFile::read(std::uint32_t block)
     if (block == 0)
         return {};
     const std::int64_t len = length(block);
-    const std::int64_t start =
-        std::int64_t(block) * m_blockSize + (m_kind == Kind::Fpt ? fmt::kFptBlockHeaderSize : 0);
+    const std::int64_t start = std::int64_t(block) * m_blockSize + (m_kind == Kind::Fpt ? fmt::kFptBlockHeaderSize : 0);
     QByteArray out(static_cast<qsizetype>(len), Qt::Uninitialized);
     if (m_io->readAt(start, out.data(), len) != len)
         throw EngineError(fileName(), QStringLiteral("memo w bloku %1 jest ucięte").arg(block));

@@ -24,15 +24,27 @@ namespace {
 
 constexpr int kMaxHookDepth = 16;
 
-QString noCurrentRecord() { return QStringLiteral("Brak bieżącego rekordu"); }
-QString notEditing() { return QStringLiteral("Tabela nie jest w trybie edycji ani dopisywania"); }
+QString noCurrentRecord()
+{
+    return QStringLiteral("Brak bieżącego rekordu");
+}
+QString notEditing()
+{
+    return QStringLiteral("Tabela nie jest w trybie edycji ani dopisywania");
+}
 QString seekNeedsOrder()
 {
     return QStringLiteral("Wyszukiwanie i zakres wymagają aktywnego indeksu (porządek 0 to kolejność rekordów)");
 }
 
-bool isBinaryType(char t) { return t == 'I' || t == 'B' || t == 'Y' || t == 'T' || t == '0'; }
-bool isMemoType(char t) { return t == 'M' || t == 'G' || t == 'W'; }
+bool isBinaryType(char t)
+{
+    return t == 'I' || t == 'B' || t == 'Y' || t == 'T' || t == '0';
+}
+bool isMemoType(char t)
+{
+    return t == 'M' || t == 'G' || t == 'W';
+}
 
 bool nullBitSet(const FieldDesc &, const DbfFile &file, const char *record, int bit)
 {
@@ -85,8 +97,14 @@ QString dateText(std::int64_t jd, bool german)
         return {};
     int y, m, d;
     ymdFromJulian(jd, y, m, d);
-    return german ? QStringLiteral("%1.%2.%3").arg(d, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0')).arg(y, 4, 10, QChar(u'0'))
-                  : QStringLiteral("%1/%2/%3").arg(m, 2, 10, QChar(u'0')).arg(d, 2, 10, QChar(u'0')).arg(y, 4, 10, QChar(u'0'));
+    return german ? QStringLiteral("%1.%2.%3")
+                        .arg(d, 2, 10, QChar(u'0'))
+                        .arg(m, 2, 10, QChar(u'0'))
+                        .arg(y, 4, 10, QChar(u'0'))
+                  : QStringLiteral("%1/%2/%3")
+                        .arg(m, 2, 10, QChar(u'0'))
+                        .arg(d, 2, 10, QChar(u'0'))
+                        .arg(y, 4, 10, QChar(u'0'));
 }
 
 class NaturalOrder final : public Order {
@@ -138,12 +156,27 @@ const FieldDesc &Field::desc() const
     return m_table->descAt(m_index);
 }
 
-const char *Field::raw() const { return m_table->m_buffer.data() + desc().offset; }
+const char *Field::raw() const
+{
+    return m_table->m_buffer.data() + desc().offset;
+}
 
-QString Field::name() const { return QString::fromLatin1(desc().name); }
-char Field::type() const { return desc().type; }
-int Field::width() const { return desc().width; }
-int Field::decimals() const { return desc().decimals; }
+QString Field::name() const
+{
+    return QString::fromLatin1(desc().name);
+}
+char Field::type() const
+{
+    return desc().type;
+}
+int Field::width() const
+{
+    return desc().width;
+}
+int Field::decimals() const
+{
+    return desc().decimals;
+}
 
 int Field::number() const
 {
@@ -160,7 +193,7 @@ bool Field::isNull() const
         return true;
     if (isMemoType(d.type))
         return m_table->m_pendingMemos.count(m_index) ? m_table->m_pendingMemos.at(m_index).isEmpty()
-                                                       : m_table->m_file->memoBlock(record, d) == 0;
+                                                      : m_table->m_file->memoBlock(record, d) == 0;
     if (isBinaryType(d.type))
         return false;
     const char *p = record + d.offset;
@@ -356,7 +389,7 @@ void Field::setString(const QString &value)
         if (t.isEmpty())
             return clear();
         QDate date = QDate::fromString(t, m_table->m_engine.germanDates() ? QStringLiteral("dd.MM.yyyy")
-                                                                           : QStringLiteral("MM/dd/yyyy"));
+                                                                          : QStringLiteral("MM/dd/yyyy"));
         if (!date.isValid())
             date = QDate::fromString(t, Qt::ISODate);
         if (!date.isValid())
@@ -497,7 +530,10 @@ void Field::setDouble(double value)
     m_table->fieldWritten(m_index);
 }
 
-void Field::setInteger(std::int64_t value) { setMoney(Money::fromUnits(value)); }
+void Field::setInteger(std::int64_t value)
+{
+    setMoney(Money::fromUnits(value));
+}
 
 void Field::setDate(const QDate &value)
 {
@@ -700,11 +736,20 @@ void Table::setExclusive(bool on)
     m_exclusive = on;
 }
 
-void Table::setReadOnly(bool on) { m_readOnly = on; }
+void Table::setReadOnly(bool on)
+{
+    m_readOnly = on;
+}
 
-QString Table::filePath() const { return m_file ? m_file->path() : m_engine.tablePath(m_tableName); }
+QString Table::filePath() const
+{
+    return m_file ? m_file->path() : m_engine.tablePath(m_tableName);
+}
 
-QStringList Table::damage() const { return m_file ? m_file->damage() : QStringList(); }
+QStringList Table::damage() const
+{
+    return m_file ? m_file->damage() : QStringList();
+}
 
 void Table::open()
 {
@@ -808,7 +853,10 @@ void Table::checkEditing() const
         throw EngineError(notEditing());
 }
 
-const FieldDesc &Table::descAt(int index) const { return m_file->fields()[size_t(index)]; }
+const FieldDesc &Table::descAt(int index) const
+{
+    return m_file->fields()[size_t(index)];
+}
 
 int Table::descIndex(const QString &name) const
 {
@@ -819,7 +867,10 @@ int Table::descIndex(const QString &name) const
     return m_fieldIndex.value(key, -1);
 }
 
-Order &Table::activeOrder() { return m_order ? *m_order : *m_natural; }
+Order &Table::activeOrder()
+{
+    return m_order ? *m_order : *m_natural;
+}
 
 bool Table::visible(std::uint32_t recno, const char *record) const
 {
@@ -1156,7 +1207,9 @@ int Table::fieldNum(const QString &name) const
     const int index = descIndex(name);
     if (index < 0)
         return 0;
-    return static_cast<int>(std::find(m_visibleFields.begin(), m_visibleFields.end(), index) - m_visibleFields.begin()) + 1;
+    return static_cast<int>(std::find(m_visibleFields.begin(), m_visibleFields.end(), index) -
+                            m_visibleFields.begin()) +
+           1;
 }
 
 char Table::fieldType(const QString &name) const
@@ -1225,7 +1278,10 @@ std::int64_t Table::blobLength(const QString &fieldName)
     return m_file->memo()->length(block);
 }
 
-QByteArray Table::blob(const QString &fieldName) { return field(fieldName).asBytes(); }
+QByteArray Table::blob(const QString &fieldName)
+{
+    return field(fieldName).asBytes();
+}
 
 void Table::putBlob(const QString &fieldName, const QByteArray &bytes)
 {
@@ -1323,7 +1379,10 @@ void Table::setOrderSource(std::shared_ptr<OrderSource> source)
         setOrder(0);
 }
 
-int Table::tagCount() const { return m_orderSource ? m_orderSource->tagCount() : 0; }
+int Table::tagCount() const
+{
+    return m_orderSource ? m_orderSource->tagCount() : 0;
+}
 
 QString Table::tagName(int tag) const
 {

@@ -44,8 +44,14 @@ QString mapText(QStringView text, const std::array<unsigned char, 256> &table)
 
 } // namespace
 
-unsigned char upperByte(unsigned char b) { return tables().upper[b]; }
-unsigned char lowerByte(unsigned char b) { return tables().lower[b]; }
+unsigned char upperByte(unsigned char b)
+{
+    return tables().upper[b];
+}
+unsigned char lowerByte(unsigned char b)
+{
+    return tables().lower[b];
+}
 
 void upperBytes(char *p, std::size_t n)
 {
@@ -61,7 +67,13 @@ void lowerBytes(char *p, std::size_t n)
         p[i] = static_cast<char>(t[static_cast<unsigned char>(p[i])]);
 }
 
-QString polishUpper(QStringView text) { return mapText(text, tables().upper); }
-QString polishLower(QStringView text) { return mapText(text, tables().lower); }
+QString polishUpper(QStringView text)
+{
+    return mapText(text, tables().upper);
+}
+QString polishLower(QStringView text)
+{
+    return mapText(text, tables().lower);
+}
 
 } // namespace data

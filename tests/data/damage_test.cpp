@@ -246,16 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"count larger than the file", [](QByteArray &d, QByteArray &) { d[4] = char(100); }, true, 3,
                    "podaje 100"},
         DamageCase{"memo pointer past the memo file",
-                   [](QByteArray &d, QByteArray &) { d.replace(kHeader + 11, 10, "    999999"); }, true, 3, "T.fpt", false},
+                   [](QByteArray &d, QByteArray &) { d.replace(kHeader + 11, 10, "    999999"); }, true, 3, "T.fpt",
+                   false},
         DamageCase{"memo block claiming more than the file",
                    [](QByteArray &, QByteArray &f) { f.replace(512 + 4, 4, QByteArray("\x7f\0\0\0", 4)); }, true, 3,
                    "poza plik", false},
-        DamageCase{"memo file missing", [](QByteArray &, QByteArray &f) { f = QByteArray(); }, true, 3, "brak pliku memo"},
+        DamageCase{"memo file missing", [](QByteArray &, QByteArray &f) { f = QByteArray(); }, true, 3,
+                   "brak pliku memo"},
         DamageCase{"header cut short", [](QByteArray &d, QByteArray &) { d.truncate(20); }, false, 0, "za krótki"},
-        DamageCase{"unknown version byte", [](QByteArray &d, QByteArray &) { d[0] = char(0x7B); }, false, 0,
-                   "0x7b"},
-        DamageCase{"field list longer than the record", [](QByteArray &d, QByteArray &) { d[10] = char(5); }, false,
-                   0, "nie mieści się"}),
+        DamageCase{"unknown version byte", [](QByteArray &d, QByteArray &) { d[0] = char(0x7B); }, false, 0, "0x7b"},
+        DamageCase{"field list longer than the record", [](QByteArray &d, QByteArray &) { d[10] = char(5); }, false, 0,
+                   "nie mieści się"}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &ch : n)

@@ -19,11 +19,11 @@ public:
     ExprFixture() : engine(QStringLiteral("norvata"), dir.path())
     {
         datatest::create(dir.filePath(QStringLiteral("T.dbf")), {{QStringLiteral("NAZWA"), 'C', 10, 0},
-                                                               {QStringLiteral("KWOTA"), 'N', 10, 2},
-                                                               {QStringLiteral("ILOSC"), 'N', 5, 0},
-                                                               {QStringLiteral("DATAF"), 'D', 8, 0},
-                                                               {QStringLiteral("PUSTA"), 'D', 8, 0},
-                                                               {QStringLiteral("ROZLICZ"), 'L', 1, 0}});
+                                                                 {QStringLiteral("KWOTA"), 'N', 10, 2},
+                                                                 {QStringLiteral("ILOSC"), 'N', 5, 0},
+                                                                 {QStringLiteral("DATAF"), 'D', 8, 0},
+                                                                 {QStringLiteral("PUSTA"), 'D', 8, 0},
+                                                                 {QStringLiteral("ROZLICZ"), 'L', 1, 0}});
         table.setTableName(QStringLiteral("T"));
         table.open();
         table.append();
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // precedence
         EvalCase{"1+2*3", -1, "7"}, EvalCase{"(1+2)*3", -1, "9"}, EvalCase{"-2*3+10/4", -1, "-3.50"},
-        EvalCase{".NOT. ROZLICZ .AND. KWOTA > 100 .OR. .F.", -1, ".T."},
-        EvalCase{".F. .AND. .F. .OR. .T.", -1, ".T."}, EvalCase{"!ROZLICZ .AND. !(ILOSC = 7)", -1, ".F."},
+        EvalCase{".NOT. ROZLICZ .AND. KWOTA > 100 .OR. .F.", -1, ".T."}, EvalCase{".F. .AND. .F. .OR. .T.", -1, ".T."},
+        EvalCase{"!ROZLICZ .AND. !(ILOSC = 7)", -1, ".F."},
         // the Exact switch on "=", never on "=="
         EvalCase{"\"abc\" = \"ab\"", 0, ".T."}, EvalCase{"\"abc\" = \"ab\"", 1, ".F."},
         EvalCase{"\"ab\" = \"abc\"", -1, ".F."}, EvalCase{"\"abc\" = \"\"", 0, ".T."},
@@ -170,14 +170,15 @@ TEST_P(ExprShape, StaticTypeAndWidth)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExprShape,
-    ::testing::Values(ShapeCase{"NAZWA", ExprType::Char, 10}, ShapeCase{"UPPER(TRIM(NAZWA))", ExprType::Char, 10},
-                      ShapeCase{"ALLTRIM(NAZWA)", ExprType::Char, 10}, ShapeCase{"DTOS(DATAF) + NAZWA", ExprType::Char, 18},
-                      ShapeCase{"NAZWA + DTOS(PUSTA)", ExprType::Char, 18}, ShapeCase{"SUBSTR(NAZWA, 3, 4)", ExprType::Char, 4},
-                      ShapeCase{"SUBSTR(NAZWA, 3)", ExprType::Char, 8}, ShapeCase{"LEFT(NAZWA, 2)", ExprType::Char, 2},
-                      ShapeCase{"RIGHT(NAZWA, 4)", ExprType::Char, 4}, ShapeCase{"STR(KWOTA, 12, 2)", ExprType::Char, 12},
-                      ShapeCase{"STR(KWOTA)", ExprType::Char, 10}, ShapeCase{"IIF(ROZLICZ, NAZWA, \"x\")", ExprType::Char, 10},
-                      ShapeCase{"KWOTA * 2", ExprType::Numeric, 0}, ShapeCase{"DATAF + 1", ExprType::Date, 8},
-                      ShapeCase{"CTOD(\"01.01.2012\")", ExprType::Date, 8}, ShapeCase{"ROZLICZ", ExprType::Logical, 1}));
+    ::testing::Values(
+        ShapeCase{"NAZWA", ExprType::Char, 10}, ShapeCase{"UPPER(TRIM(NAZWA))", ExprType::Char, 10},
+        ShapeCase{"ALLTRIM(NAZWA)", ExprType::Char, 10}, ShapeCase{"DTOS(DATAF) + NAZWA", ExprType::Char, 18},
+        ShapeCase{"NAZWA + DTOS(PUSTA)", ExprType::Char, 18}, ShapeCase{"SUBSTR(NAZWA, 3, 4)", ExprType::Char, 4},
+        ShapeCase{"SUBSTR(NAZWA, 3)", ExprType::Char, 8}, ShapeCase{"LEFT(NAZWA, 2)", ExprType::Char, 2},
+        ShapeCase{"RIGHT(NAZWA, 4)", ExprType::Char, 4}, ShapeCase{"STR(KWOTA, 12, 2)", ExprType::Char, 12},
+        ShapeCase{"STR(KWOTA)", ExprType::Char, 10}, ShapeCase{"IIF(ROZLICZ, NAZWA, \"x\")", ExprType::Char, 10},
+        ShapeCase{"KWOTA * 2", ExprType::Numeric, 0}, ShapeCase{"DATAF + 1", ExprType::Date, 8},
+        ShapeCase{"CTOD(\"01.01.2012\")", ExprType::Date, 8}, ShapeCase{"ROZLICZ", ExprType::Logical, 1}));
 
 TEST(ExprKey, KeyBytesArePaddedToTheWidth)
 {

@@ -82,7 +82,8 @@ bool haveReaders(QString *why)
 QJsonArray readWith(const QString &path, const char *reader)
 {
     QString error;
-    const QString out = datatest::runPython(QString::fromLatin1(kReadScript), {path, QString::fromLatin1(reader)}, &error);
+    const QString out =
+        datatest::runPython(QString::fromLatin1(kReadScript), {path, QString::fromLatin1(reader)}, &error);
     EXPECT_TRUE(error.isEmpty()) << reader << ": " << error.toStdString();
     return QJsonDocument::fromJson(out.toUtf8()).array();
 }
@@ -123,7 +124,8 @@ void expectSame(const QJsonObject &ours, const QJsonObject &theirs, const char *
             EXPECT_EQ(it.value().toString().trimmed().toStdString(), v.toString().trimmed().toStdString())
                 << reader << " row " << row << " " << it.key().toStdString();
         else if (it.value().isDouble())
-            EXPECT_NEAR(it.value().toDouble(), v.toDouble(), 1e-9) << reader << " row " << row << " " << it.key().toStdString();
+            EXPECT_NEAR(it.value().toDouble(), v.toDouble(), 1e-9)
+                << reader << " row " << row << " " << it.key().toStdString();
         else
             EXPECT_EQ(it.value().toVariant().toString().toStdString(), v.toVariant().toString().toStdString())
                 << reader << " row " << row << " " << it.key().toStdString();
@@ -135,11 +137,13 @@ TEST(Interop, TablesWeWriteReadTheSameElsewhere)
     SKIP_WITHOUT_READERS();
     QTemporaryDir dir;
     Engine engine(QStringLiteral("norvata"), dir.path());
-    datatest::create(dir.filePath(QStringLiteral("REJESTR.dbf")),
-                     {{QStringLiteral("NUMER"), 'C', 30, 0}, {QStringLiteral("WARTOSC"), 'N', 15, 2},
-                      {QStringLiteral("ILOSC"), 'N', 12, 4}, {QStringLiteral("DATAF"), 'D', 8, 0},
-                      {QStringLiteral("DATAROZ"), 'D', 8, 0}, {QStringLiteral("ROZLICZ"), 'L', 1, 0},
-                      {QStringLiteral("UWAGI"), 'M', 10, 0}});
+    datatest::create(dir.filePath(QStringLiteral("REJESTR.dbf")), {{QStringLiteral("NUMER"), 'C', 30, 0},
+                                                                   {QStringLiteral("WARTOSC"), 'N', 15, 2},
+                                                                   {QStringLiteral("ILOSC"), 'N', 12, 4},
+                                                                   {QStringLiteral("DATAF"), 'D', 8, 0},
+                                                                   {QStringLiteral("DATAROZ"), 'D', 8, 0},
+                                                                   {QStringLiteral("ROZLICZ"), 'L', 1, 0},
+                                                                   {QStringLiteral("UWAGI"), 'M', 10, 0}});
     Table t(engine, QStringLiteral("REJESTR"));
     t.open();
     for (int i = 0; i < 12; ++i) {

@@ -24,8 +24,8 @@ namespace {
 
 std::vector<FieldDef> kontrahLayout()
 {
-    return {{QStringLiteral("SKROT"), 'C', 20, 0}, {QStringLiteral("WARTOSC"), 'N', 15, 2},
-            {QStringLiteral("ILOSC"), 'N', 12, 4}, {QStringLiteral("DATAF"), 'D', 0, 0},
+    return {{QStringLiteral("SKROT"), 'C', 20, 0},  {QStringLiteral("WARTOSC"), 'N', 15, 2},
+            {QStringLiteral("ILOSC"), 'N', 12, 4},  {QStringLiteral("DATAF"), 'D', 0, 0},
             {QStringLiteral("ROZLICZ"), 'L', 0, 0}, {QStringLiteral("UWAGI"), 'M', 0, 0}};
 }
 
@@ -131,7 +131,8 @@ TEST_F(TableTest, NavigationHidesDeletedAndFilteredRecords)
     Table t(engine, QStringLiteral("KONTRAH"));
     t.open();
     EXPECT_TRUE(t.eof() && t.bof());
-    fill(t, {QStringLiteral("*A"), QStringLiteral("B"), QStringLiteral("*C"), QStringLiteral("D"), QStringLiteral("*E")});
+    fill(t,
+         {QStringLiteral("*A"), QStringLiteral("B"), QStringLiteral("*C"), QStringLiteral("D"), QStringLiteral("*E")});
     EXPECT_EQ(walk(t), (QStringList{"B", "D"}));
     EXPECT_EQ(t.recCount(), 5u);
     EXPECT_EQ(t.queryRecCount(), 2u);
@@ -248,7 +249,8 @@ TEST_F(TableTest, FieldHooksAndListenersSeeEveryWrite)
             return;
         guard = true;
         const bool isValue = changed.name() == u"WARTOSC";
-        t.field(isValue ? QStringLiteral("ILOSC") : QStringLiteral("WARTOSC")).setMoney(changed.asMoney() + Money::fromUnits(1));
+        t.field(isValue ? QStringLiteral("ILOSC") : QStringLiteral("WARTOSC"))
+            .setMoney(changed.asMoney() + Money::fromUnits(1));
         guard = false;
     };
     t.onFieldChange(QStringLiteral("wartosc"), couple);
