@@ -10,12 +10,16 @@
 #include <span>
 
 int runDbf(CliContext &ctx, const QStringList &args);
+int runCheck(CliContext &ctx, const QStringList &args);
 
 namespace {
 
 const CliCommand kCommands[] = {
     {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG]",
      "table file: layout and damage (info), records as CSV (dump)", runDbf},
+    {"check", "[--reindex]",
+     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
+     runCheck},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 

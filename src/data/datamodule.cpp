@@ -290,3 +290,14 @@ bool TDM::UpgradeTable(const Table &table)
                              .arg(QFileInfo(oldDbf).fileName()));
     return true;
 }
+
+void TDM::SprawdzIndeksy()
+{
+    NV_TRACE("SprawdzIndeksy");
+}
+
+void TDM::OdtworzIndeksy()
+{
+    NV_TRACE("OdtworzIndeksy");
+    SprawdzIndeksy();
+}
