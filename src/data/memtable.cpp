@@ -10,7 +10,10 @@ namespace {
 
 const MemTable::Value kNull;
 
-std::range_error badNumber() { return std::range_error("Niepoprawna wartość liczbowa"); }
+std::range_error badNumber()
+{
+    return std::range_error("Niepoprawna wartość liczbowa");
+}
 
 qint64 roundToInteger(double v)
 {
@@ -26,7 +29,10 @@ qint64 roundToInteger(Money m)
     return raw >= 0 ? (raw + half) / Money::Scale : -((-raw + half) / Money::Scale);
 }
 
-bool isNumeric(FieldType t) { return t != FieldType::Text; }
+bool isNumeric(FieldType t)
+{
+    return t != FieldType::Text;
+}
 
 int compareValues(FieldType type, const MemTable::Value &a, const MemTable::Value &b, Qt::CaseSensitivity cs)
 {
@@ -412,9 +418,8 @@ int MemTable::find(const QStringList &fields, const QVariantList &values, Qt::Ca
 {
     const std::vector<int> idx = fieldList(fields);
     if (idx.size() != static_cast<size_t>(values.size()))
-        throw std::invalid_argument(QStringLiteral("Tabela %1: liczba pól i wartości wyszukiwania różni się")
-                                        .arg(m_name)
-                                        .toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Tabela %1: liczba pól i wartości wyszukiwania różni się").arg(m_name).toStdString());
     auto matches = [&](const Value &v, int field, const QVariant &want) {
         const FieldType type = m_fields[field].type;
         if (want.isNull())
@@ -498,12 +503,10 @@ void MemTable::setIndexName(const QString &name)
         m_indexName.clear();
         return;
     }
-    const auto it = std::find_if(m_indexes.begin(), m_indexes.end(), [&](const Index &i) {
-        return i.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto it = std::find_if(m_indexes.begin(), m_indexes.end(),
+                                 [&](const Index &i) { return i.name.compare(name, Qt::CaseInsensitive) == 0; });
     if (it == m_indexes.end())
-        throw std::invalid_argument(
-            QStringLiteral("Tabela %1 nie ma indeksu %2").arg(m_name, name).toStdString());
+        throw std::invalid_argument(QStringLiteral("Tabela %1 nie ma indeksu %2").arg(m_name, name).toStdString());
     checkBrowseMode();
     m_indexName = it->name;
     sortByCurrentIndex();

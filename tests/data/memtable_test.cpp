@@ -231,7 +231,10 @@ TEST_F(MemTableTest, CurrentIndexOrdersRecordsAndPostedRowsFindTheirPlace)
 TEST_F(MemTableTest, StructuralSignalsComeInPairsAroundTheChange)
 {
     QStringList log;
-    auto note = [&](const char *what) { return [&, what](int row) { log << u"%1 %2 n=%3"_qs.arg(QString::fromLatin1(what)).arg(row).arg(t.rowCount()); }; };
+    auto note = [&](const char *what) {
+        return
+            [&, what](int row) { log << u"%1 %2 n=%3"_qs.arg(QString::fromLatin1(what)).arg(row).arg(t.rowCount()); };
+    };
     QObject::connect(&t, &MemTable::rowAboutToBeInserted, note("+?"));
     QObject::connect(&t, &MemTable::rowInserted, note("+"));
     QObject::connect(&t, &MemTable::rowAboutToBeRemoved, note("-?"));
@@ -239,7 +242,7 @@ TEST_F(MemTableTest, StructuralSignalsComeInPairsAroundTheChange)
     QObject::connect(&t, &MemTable::aboutToReset, [&] { log << u"reset? n=%1"_qs.arg(t.rowCount()); });
     QObject::connect(&t, &MemTable::reset, [&] { log << u"reset n=%1"_qs.arg(t.rowCount()); });
 
-    add(u"A"_qs);  // the inserted row appears at append and stays when posted
+    add(u"A"_qs); // the inserted row appears at append and stays when posted
     t.append();
     t.cancel();
     t.deleteRecord();
