@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <span>
 
+int runCalc(CliContext &ctx, const QStringList &args);
+
 namespace {
 
 const CliCommand kCommands[] = {
+    {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartosc dokumentu / computes a document", runCalc},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
