@@ -240,14 +240,15 @@ void MemTable::cancel()
     if (m_state == State::Browse)
         return;
     const int row = m_current;
-    m_buffer.clear();
     m_modified = false;
     if (m_state == State::Edit) {
+        m_buffer.clear();
         setState(State::Browse);
         emit rowChanged(row);
         return;
     }
-    emit rowAboutToBeRemoved(row);
+    emit rowAboutToBeRemoved(row); // the row is still readable while it is announced
+    m_buffer.clear();
     m_state = State::Browse;
     m_current = recordCount() == 0 ? -1 : std::clamp(m_currentBeforeInsert, 0, recordCount() - 1);
     emit rowRemoved(row);
@@ -469,9 +470,9 @@ bool MemTable::locate(const QStringList &fields, const QVariantList &values, Qt:
     return true;
 }
 
-void MemTable::addIndex(const QString &name, const QStringList &fields, Qt::CaseSensitivity cs)
+void MemTable::addIndex(const QString &name, const QStringList &fields, Qt::CaseSensitivity cs, Qt::SortOrder order)
 {
-    Index index{name, fieldList(fields), cs};
+    Index index{name, fieldList(fields), cs, order};
     for (Index &existing : m_indexes) {
         if (existing.name.compare(name, Qt::CaseInsensitive) == 0) {
             existing = std::move(index);
@@ -527,7 +528,7 @@ bool MemTable::lessByIndex(const Index &index, const Record &a, const Record &b)
     for (int f : index.fields) {
         const int c = compareValues(m_fields[f].type, a[f], b[f], index.cs);
         if (c != 0)
-            return c < 0;
+            return index.order == Qt::AscendingOrder ? c < 0 : c > 0;
     }
     return false;
 }

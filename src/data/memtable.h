@@ -128,7 +128,8 @@ public:
     // Named indexes: definitions that can be made the current order. Making one current sorts the records
     // by it (stable) and posted records then take their sorted place; leaving it keeps the records in
     // the order they then have.
-    void addIndex(const QString &name, const QStringList &fields, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    void addIndex(const QString &name, const QStringList &fields, Qt::CaseSensitivity cs = Qt::CaseSensitive,
+                  Qt::SortOrder order = Qt::AscendingOrder);
     void deleteIndexes();
     QStringList indexNames() const;
     // An empty name leaves any index; an unknown name throws std::invalid_argument.
@@ -167,6 +168,7 @@ private:
         QString name;
         std::vector<int> fields;
         Qt::CaseSensitivity cs;
+        Qt::SortOrder order;
     };
 
     void requireEditing(const char *operation) const;
