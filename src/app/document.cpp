@@ -6,9 +6,9 @@
 #include "core/rounding.h"
 #include "data/memtable.h"
 
-#include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -232,22 +232,21 @@ Money Document::PrzeliczVAT()
         int stawka;
         Money netto, vat, brutto;
     };
-    std::vector<Row> rows;
-    QHash<QString, int> byName;
+    std::vector<Row> rows; // a document has few distinct rates: a plain search beats hashing here
     const MemTable &t = *m_lines;
     for (int r = 0; r < t.recordCount(); ++r) {
-        const QString key = t.recordText(r, LineField::STAWKA).trimmed();
-        auto it = byName.constFind(key);
-        if (it == byName.cend()) {
+        const QString *text = std::get_if<QString>(&t.recordValue(r, LineField::STAWKA));
+        const QStringView key = text ? QStringView(*text).trimmed() : QStringView();
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row &x) { return x.nazwa == key; });
+        if (row == rows.end()) {
             // The row's rate is the one the lines were computed with, so a negative rate text is 0 % here
             // too and the summary cannot disagree with its lines.
-            it = byName.insert(key, static_cast<int>(rows.size()));
-            rows.push_back(Row{key, rateOf(key), {}, {}, {}});
+            rows.push_back(Row{key.toString(), rateOf(key), {}, {}, {}});
+            row = rows.end() - 1;
         }
-        Row &row = rows[*it];
-        row.netto += t.recordMoney(r, LineField::WARTNETTO);
-        row.brutto += t.recordMoney(r, LineField::WARTBRUTTO);
-        row.vat += t.recordMoney(r, LineField::WARTVAT);
+        row->netto += t.recordMoney(r, LineField::WARTNETTO);
+        row->brutto += t.recordMoney(r, LineField::WARTBRUTTO);
+        row->vat += t.recordMoney(r, LineField::WARTVAT);
     }
 
     Money total;
