@@ -278,6 +278,8 @@ Money Document::PrzeliczVAT()
 void Document::PrzeliczPozycje()
 {
     MemTable &t = *m_lines;
+    if (t.rowCount() == 0)
+        return; // no line, nothing to recalculate: the total and its label stay as they are
     const int current = t.recNo();
     try {
         FlagScope batch(m_batch);

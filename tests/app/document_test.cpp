@@ -135,8 +135,10 @@ TEST_P(Summary, RecomputesEachRateFromItsSum)
         type(in);
     EXPECT_EQ(summary(), GetParam().expected);
     EXPECT_EQ(doc.Wartosc().toString(), QString::fromLatin1(GetParam().total));
-    ASSERT_FALSE(totals.isEmpty());
-    EXPECT_EQ(totals.last().at(0).toString(), doc.totalText());
+    if (!GetParam().lines.empty()) {
+        ASSERT_FALSE(totals.isEmpty());
+        EXPECT_EQ(totals.last().at(0).toString(), doc.totalText());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,7 +14,10 @@ namespace {
 // Cell editors that hold no more characters than the field does, aligned as the cell.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridDelegate(QPointer<QWidget> &lastEditor, QObject *parent)
+        : QStyledItemDelegate(parent), m_lastEditor(lastEditor)
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -26,8 +29,12 @@ public:
             if (align.isValid())
                 line->setAlignment(align.value<Qt::Alignment>());
         }
+        m_lastEditor = editor;
         return editor;
     }
+
+private:
+    QPointer<QWidget> &m_lastEditor;
 };
 
 } // namespace
@@ -35,7 +42,7 @@ public:
 DataGridView::DataGridView(QWidget *parent) : QTableView(parent)
 {
     setAlternatingRowColors(true);
-    setItemDelegate(new GridDelegate(this));
+    setItemDelegate(new GridDelegate(m_editor, this));
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
@@ -202,6 +209,15 @@ bool DataGridView::loadColumnLayout(const QString &path)
 bool DataGridView::saveColumnLayout(const QString &path) const
 {
     return ::saveColumnLayout(path, columnLayout());
+}
+
+void DataGridView::commitEditor()
+{
+    if (state() != EditingState || !m_editor)
+        return;
+    QWidget *editor = m_editor;
+    commitData(editor);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool DataGridView::chooseColumns(Prompt &prompt)

@@ -3,6 +3,7 @@
 // editing, Enter posts, a sort arrow in titles, column layouts kept in ".cfg" files and a column chooser.
 
 #include <QHash>
+#include <QPointer>
 #include <QTableView>
 
 #include "config/columnlayout.h"
@@ -43,6 +44,10 @@ public:
     // The column chooser ("Wybierz kolumny"); true when it closed with OK and the layout was applied.
     bool chooseColumns(Prompt &prompt);
 
+    // Puts the text of an open cell editor into its row and closes the editor, so that a command given
+    // from outside the grid (a button, a label, a key the window takes) sees what was typed.
+    void commitEditor();
+
 signals:
     void titleClicked(const QString &field);
 
@@ -57,5 +62,6 @@ private:
     void followModelRow(int row);
 
     Editing m_editing = Editing::Cells;
+    QPointer<QWidget> m_editor;         // the cell editor opened last
     QHash<QString, int> m_hiddenWidths; // a hidden section reports no width; its last one is kept here
 };
