@@ -477,11 +477,7 @@ void TfrmMain::setObliczeniaBrutto(bool value)
 {
     NV_TRACE("ObliczeniaBrutto");
     // Every line is posted again in the new mode, the one being typed included.
-    grPozycje->commitEditor();
-    NorvataApplication::guarded([&] {
-        document().setObliczeniaBrutto(value);
-        return true;
-    });
+    lineCommand([&] { document().setObliczeniaBrutto(value); });
 }
 
 void TfrmMain::setFormatDaty(const QString &format)
@@ -519,12 +515,8 @@ void TfrmMain::btnPozycjaDodajClick()
 {
     NV_TRACE("btnPozycjaDodajClick");
     // Until the line dialog exists, the new line is typed in the grid, from its first visible column.
-    // Appending posts the line typed before, so the text of an open cell goes in first.
-    grPozycje->commitEditor();
-    const bool added = NorvataApplication::guarded([&] {
-        document().addLine();
-        return true;
-    });
+    // Appending posts the line typed before.
+    const bool added = lineCommand([&] { document().addLine(); });
     const int row = document().tbPozycje().recNo();
     if (added && row >= 0) {
         const QHeaderView *titles = grPozycje->horizontalHeader();
@@ -541,19 +533,22 @@ void TfrmMain::btnPozycjaDodajClick()
 void TfrmMain::btnUsunClick()
 {
     NV_TRACE("btnUsunClick");
-    grPozycje->commitEditor();
-    NorvataApplication::guarded([&] {
-        document().deleteLine();
-        return true;
-    });
+    lineCommand([&] { document().deleteLine(); });
     grPozycje->setFocus();
 }
 
 void TfrmMain::lbWartoscClick()
 {
+    lineCommand([&] { document().completeLine(); });
+}
+
+bool TfrmMain::lineCommand(const std::function<void()> &command)
+{
+    // Buttons, labels and the keys the window takes leave a cell editor open: its text goes into the
+    // row first, so that the command sees what was typed.
     grPozycje->commitEditor();
-    NorvataApplication::guarded([&] {
-        document().completeLine();
+    return NorvataApplication::guarded([&] {
+        command();
         return true;
     });
 }
@@ -607,11 +602,7 @@ bool TfrmMain::FormCloseQuery()
 {
     NV_TRACE("FormCloseQuery");
     // A line still being typed belongs to the document the question below is about.
-    grPozycje->commitEditor();
-    if (!NorvataApplication::guarded([&] {
-            document().completeLine();
-            return true;
-        }))
+    if (!lineCommand([&] { document().completeLine(); }))
         return false;
     // Closing would lose an unsaved document without a word; it is asked about as "Nowa Faktura" asks.
     if (!document().Wartosc().isZero() && !document().Zapisany()) {

@@ -2,6 +2,7 @@
 // The main window: the document being edited and the buttons that open every other window.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class AppContext;
@@ -70,6 +71,9 @@ private:
     void storeProperties();
     void lbwwwlinkClick();
     void lbWartoscClick();
+    // Runs a command on the document's lines; a failure is shown by the general error handler and ends
+    // only this command.
+    bool lineCommand(const std::function<void()> &command);
     void buildLineGrid(QWidget *parent);
     // Saving the document to the register comes with the register; until then it saves nothing.
     void ZapiszRejestr();
