@@ -173,25 +173,25 @@ void DataGridView::applyColumnLayout(const QList<ColumnSpec> &layout)
 {
     QHeaderView *h = horizontalHeader();
     int position = 0;
-    for (const ColumnSpec &spec : layout) {
-        const int s = sectionOf(spec.field);
+    for (const ColumnSpec &wanted : layout) {
+        const int s = sectionOf(wanted.field);
         if (s < 0)
             continue;
         h->moveSection(h->visualIndex(s), position++);
-        if (!spec.title.isEmpty())
-            model()->setHeaderData(s, Qt::Horizontal, spec.title);
+        if (!wanted.title.isEmpty())
+            model()->setHeaderData(s, Qt::Horizontal, wanted.title);
         const QString field = fieldOf(s);
-        if (spec.visible) {
+        if (wanted.visible) {
             h->showSection(s);
-            if (spec.width > 0)
-                h->resizeSection(s, spec.width);
+            if (wanted.width > 0)
+                h->resizeSection(s, wanted.width);
             m_hiddenWidths.remove(field);
         } else {
-            const int width = spec.width > 0 ? spec.width : (h->isSectionHidden(s) ? 0 : h->sectionSize(s));
+            const int width = wanted.width > 0 ? wanted.width : (h->isSectionHidden(s) ? 0 : h->sectionSize(s));
             if (width > 0)
                 m_hiddenWidths.insert(field, width);
-            if (spec.width > 0)
-                h->resizeSection(s, spec.width); // comes back at this width when shown again
+            if (wanted.width > 0)
+                h->resizeSection(s, wanted.width); // comes back at this width when shown again
             h->hideSection(s);
         }
     }

@@ -79,10 +79,10 @@ MemTableModel::~MemTableModel() = default;
 void MemTableModel::setColumns(const QList<ColumnSpec> &columns)
 {
     QList<Column> out;
-    for (const ColumnSpec &spec : columns) {
-        const FieldType type = m_table.fieldDef(m_table.field(spec.field)).type;
+    for (const ColumnSpec &wanted : columns) {
+        const FieldType type = m_table.fieldDef(m_table.field(wanted.field)).type;
         const int decimals = type == FieldType::Float || type == FieldType::Currency ? 2 : -1;
-        out.append(Column{spec.field, spec.title, decimals, decimals, false, {}});
+        out.append(Column{wanted.field, wanted.title, decimals, decimals, false, {}});
     }
     beginResetModel();
     m_columns = out;
