@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class Document;
 class Prompt;
 class Settings;
 
@@ -25,9 +26,12 @@ public:
 
     Settings &settings() { return *m_settings; }
     Prompt &prompt() { return m_prompt; }
+    // The document being edited: its lines, VAT summary, total and calculation mode.
+    Document &document() { return *m_document; }
 
 private:
     QString m_dataDir;
     Prompt &m_prompt;
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<Document> m_document;
 };

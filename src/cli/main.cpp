@@ -11,6 +11,7 @@
 
 int runDbf(CliContext &ctx, const QStringList &args);
 int runCheck(CliContext &ctx, const QStringList &args);
+int runCalc(CliContext &ctx, const QStringList &args);
 
 namespace {
 
@@ -20,6 +21,7 @@ const CliCommand kCommands[] = {
     {"check", "[--reindex]",
      "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
      runCheck},
+    {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartosc dokumentu / computes a document", runCalc},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
