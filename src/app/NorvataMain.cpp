@@ -11,6 +11,7 @@
 #include "app/widgets/memtablemodel.h"
 #include "app/widgets/messageboxprompt.h"
 #include "config/settings.h"
+#include "data/datamodule.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/trace.h"
@@ -454,8 +455,12 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     NV_TRACE("FormShow");
+    // Every stored table opens through the structure check; a failure is shown and the rest still open.
+    m_ctx.dm().openTables();
     // The archive folder of printouts; an existing folder of any letter case is the one.
     QDir().mkpath(m_ctx.dataFile(QStringLiteral("Wydruki")));
+
+    m_ctx.dm().SprawdzIndeksy();
 
     eDataSprzedazy->setDate(QDate::currentDate());
     eDataFaktury->setDate(QDate::currentDate());

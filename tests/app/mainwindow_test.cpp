@@ -6,7 +6,9 @@
 #include "app/widgets/columnchooser.h"
 #include "config/columnlayout.h"
 #include "config/settings.h"
+#include "data/datamodule.h"
 #include "data/memtable.h"
+#include "support/datadir.h"
 #include "support/scriptedprompt.h"
 
 #include <QAction>
@@ -54,6 +56,7 @@ protected:
 
     void open(const QStringList &arguments = {})
     {
+        ASSERT_TRUE(installDictionary(dir.path()));
         ctx = std::make_unique<AppContext>(dir.path(), prompt);
         window = std::make_unique<TfrmMain>(*ctx, arguments);
         QSignalSpy ready(window.get(), &TfrmMain::firstShowDone);
@@ -127,6 +130,11 @@ TEST_F(MainWindowTest, ShowsItsControlsWithTheirCaptions)
     EXPECT_TRUE(window->ObliczeniaBrutto());
     EXPECT_EQ(child<QLabel>("lblObliczenia")->text(), u" Obliczenia od cen brutto"_qs);
     EXPECT_TRUE(QDir(dir.filePath(u"Wydruki"_qs)).exists());
+    // A fresh data directory holding only the dictionary opens without a word.
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    for (const data::Table *t : {&ctx->dm().tbTowary, &ctx->dm().tbKontrah, &ctx->dm().tbRejestr,
+                                 &ctx->dm().tbFakturyPoz, &ctx->dm().tbWydrukiArch})
+        EXPECT_TRUE(t->isOpen()) << t->tableName().toStdString();
 }
 
 TEST_F(MainWindowTest, InsertAnywhereAddsALineAndDeleteOnlyOnTheGrid)
