@@ -1,8 +1,7 @@
 #include "app/widgets/datagridview.h"
 
 #include "app/widgets/columnchooser.h"
-#include "app/widgets/memtablemodel.h"
-#include "data/memtable.h"
+#include "app/widgets/cursormodel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -71,11 +70,11 @@ void DataGridView::setEditing(Editing editing)
 
 void DataGridView::setModel(QAbstractItemModel *model)
 {
-    if (auto *old = qobject_cast<MemTableModel *>(this->model()))
-        disconnect(old, &MemTableModel::currentRowChanged, this, nullptr);
+    if (auto *old = qobject_cast<CursorModel *>(this->model()))
+        disconnect(old, &CursorModel::currentRowChanged, this, nullptr);
     QTableView::setModel(model);
-    if (auto *m = qobject_cast<MemTableModel *>(model)) {
-        connect(m, &MemTableModel::currentRowChanged, this, &DataGridView::followModelRow);
+    if (auto *m = qobject_cast<CursorModel *>(model)) {
+        connect(m, &CursorModel::currentRowChanged, this, &DataGridView::followModelRow);
         followModelRow(m->currentRow());
     }
 }
@@ -102,7 +101,7 @@ void DataGridView::followModelRow(int row)
 void DataGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    auto *m = qobject_cast<MemTableModel *>(model());
+    auto *m = qobject_cast<CursorModel *>(model());
     if (!m || !current.isValid() || current.row() == m->currentRow())
         return;
     if (!m->setCurrentRow(current.row())) {
@@ -115,14 +114,14 @@ void DataGridView::currentChanged(const QModelIndex &current, const QModelIndex 
 
 void DataGridView::keyPressEvent(QKeyEvent *event)
 {
-    auto *m = qobject_cast<MemTableModel *>(model());
+    auto *m = qobject_cast<CursorModel *>(model());
     if (m && m_editing == Editing::Cells && state() != EditingState) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             m->postRow();
             event->accept();
             return;
         }
-        if (event->key() == Qt::Key_Escape && m->table().isEditing()) {
+        if (event->key() == Qt::Key_Escape && m->isEditing()) {
             m->cancelRow();
             event->accept();
             return;
@@ -136,7 +135,7 @@ void DataGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
     QTableView::closeEditor(editor, hint);
     // Enter in a cell editor: its text is already in the row, and the row is posted.
     if (hint == QAbstractItemDelegate::SubmitModelCache && m_editing == Editing::Cells)
-        if (auto *m = qobject_cast<MemTableModel *>(model()))
+        if (auto *m = qobject_cast<CursorModel *>(model()))
             m->postRow();
 }
 

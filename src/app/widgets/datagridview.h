@@ -29,7 +29,7 @@ public:
     void setEditing(Editing editing);
     Editing editing() const { return m_editing; }
 
-    // A MemTableModel's cursor and the grid's current row follow each other.
+    // A CursorModel's current row and the grid's current row follow each other.
     void setModel(QAbstractItemModel *model) override;
 
     // Columns in display order with field, title, width and visibility.

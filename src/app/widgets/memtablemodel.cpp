@@ -33,7 +33,7 @@ QString numberText(double value, int decimals, const QLocale &locale)
 
 } // namespace
 
-MemTableModel::MemTableModel(MemTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
+MemTableModel::MemTableModel(MemTable &table, QObject *parent) : CursorModel(parent), m_table(table)
 {
     connect(&table, &MemTable::rowAboutToBeInserted, this, [this](int row) {
         m_changing = true;
@@ -315,3 +315,5 @@ void MemTableModel::sort(int column, Qt::SortOrder order)
         m_table.setIndexName(name);
     });
 }
+
+bool MemTableModel::isEditing() const { return m_table.isEditing(); }

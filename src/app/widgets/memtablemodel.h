@@ -2,7 +2,8 @@
 // An item model over an in-memory table: one column per chosen field, display and edit formats, and the
 // table's cursor and edit state followed both ways.
 
-#include <QAbstractTableModel>
+#include "app/widgets/cursormodel.h"
+
 #include <QList>
 
 #include <functional>
@@ -11,7 +12,7 @@ class MemTable;
 class Prompt;
 struct ColumnSpec;
 
-class MemTableModel : public QAbstractTableModel {
+class MemTableModel : public CursorModel {
     Q_OBJECT
 public:
     struct Column {
@@ -45,12 +46,13 @@ public:
     // The table's cursor, which the grid's current row follows. Moving it completes an open edit; false
     // when that failed and the cursor stayed. While the table announces a change of its rows, a view
     // reacting to it does not move the cursor: the table tells where it stands once the change is done.
-    int currentRow() const;
-    bool setCurrentRow(int row);
+    int currentRow() const override;
+    bool setCurrentRow(int row) override;
     // Posts the row being edited (what Enter does); false when the post failed.
-    bool postRow();
+    bool postRow() override;
     // Drops the edit of the row (Esc outside a cell).
-    void cancelRow();
+    void cancelRow() override;
+    bool isEditing() const override;
     // Qt calls these on every change of the current row, when the table may already stand on the new
     // row, and when a cell editor is left; rows are posted and cancelled only through the two above.
     bool submit() override { return true; }
@@ -67,8 +69,6 @@ public:
     // Orders the rows through a named index of the table ("SORT").
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-signals:
-    void currentRowChanged(int row);
 
 private:
     QString formatted(int row, int column, int decimals) const;
