@@ -41,6 +41,11 @@ public:
     void OtworzPlik(const QString &path);
     void PokazNowaWersje();
 
+    // "Nowa Faktura": the header's new document, after the line being typed is completed.
+    void btnNowyClick();
+    // The customer field's button: the customer list; a customer picked with OK goes into the header.
+    void eOdbiorcaButtonClick();
+
     // A new line, typed in the grid; deleting the current line.
     void btnPozycjaDodajClick();
     void btnUsunClick();
@@ -67,6 +72,10 @@ private:
     void buildBottomPanel(QWidget *panel);
     void buildStatusBar();
     void buildPopupMenu();
+    // The header's values and the header controls follow each other.
+    void bindHeader();
+    void showHeader();
+    void showPaymentForms();
     void restoreStoredProperties();
     void storeProperties();
     void lbwwwlinkClick();
@@ -108,6 +117,8 @@ private:
     QComboBox *cbWydruki = nullptr;
     QPushButton *btnDrukuj = nullptr;
     QCheckBox *chkFPR = nullptr;
+    QAction *actOdbiorca = nullptr;
+    QMenu *pmPlatnosc = nullptr;
     // Lines and bottom panel.
     DataGridView *grPozycje = nullptr;
     MemTableModel *m_lineModel = nullptr;
