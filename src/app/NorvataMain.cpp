@@ -667,7 +667,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the payment field for another control keeps its new text; opening its drop-down list or
     // switching to another window is no leaving.
-    if (event->type() == QEvent::FocusOut && watched == ePlatnosc->lineEdit()) {
+    if (event->type() == QEvent::FocusOut && (watched == ePlatnosc || watched == ePlatnosc->lineEdit())) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             m_ctx.header().leavePaymentField();

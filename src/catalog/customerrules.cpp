@@ -34,3 +34,10 @@ CsvImport::RowHook customerImportHook(const QString &place)
         return QString();
     };
 }
+
+ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes)
+{
+    CsvImport import(kontrah);
+    import.setRowHook(customerImportHook(newCustomerPlace(settings)));
+    return import.run(fileBytes);
+}

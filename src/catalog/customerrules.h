@@ -19,3 +19,6 @@ QUrl mailtoUrl(const QString &email);
 // A row of an imported customer file: SKROT upper-cased by the engine's UPPER rule, an empty or missing
 // KODMIEJSC given `place`, and a NIP that fails CheckNIP kept with a warning.
 CsvImport::RowHook customerImportHook(const QString &place);
+
+// Imports a customer file into the open customer table by the rules above: all rows or none.
+ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes);
