@@ -48,13 +48,31 @@ TfrmListaKontrah::~TfrmListaKontrah() = default;
 
 QList<ColumnSpec> TfrmListaKontrah::defaultColumns()
 {
+    struct Column {
+        const char *field;
+        const char16_t *title;
+        int width;
+    };
+    const Column designed[] = {{"SKROT", u"Skrót", 120},
+                               {"NIP", u"NIP", 100},
+                               {"NAZWA", u"Nazwa firmy", 220},
+                               {"KODMIEJSC", u"Kod pocztowy i miejscowość", 160},
+                               {"ADRES", u"Adres", 180},
+                               {"NAZWISKO", u"Reprezentant", 140},
+                               {"TELEFON", u"Telefon", 100},
+                               {"BANK", u"Bank", 140},
+                               {"KONTO", u"Nr konta", 200},
+                               {"PESEL", u"Nr PESEL", 90},
+                               {"DOKTYP", u"Nazwa dokumentu", 120},
+                               {"DOKNUMER", u"Seria i numer", 100},
+                               {"DOKDATAW", u"Data wydania", 80},
+                               {"DOKWYDAL", u"Organ wydający", 140},
+                               {"EMAIL", u"Adres e-mail", 160},
+                               {"UWAGI", u"Uwagi", 200},
+                               {"NRGOSP", u"Nr gospodarstwa", 100}};
     QList<ColumnSpec> columns;
-    const std::pair<const char *, int> designed[] = {
-        {"SKROT", 120},   {"NIP", 100},      {"NAZWA", 220}, {"KODMIEJSC", 150}, {"ADRES", 180},  {"NAZWISKO", 140},
-        {"TELEFON", 100}, {"BANK", 140},     {"KONTO", 200}, {"PESEL", 90},      {"DOKTYP", 120}, {"DOKNUMER", 100},
-        {"DOKDATAW", 80}, {"DOKWYDAL", 140}, {"EMAIL", 160}, {"UWAGI", 200},     {"NRGOSP", 100}};
-    for (const auto &[field, width] : designed)
-        columns.append({QString::fromLatin1(field), QString::fromLatin1(field), width, true});
+    for (const Column &c : designed)
+        columns.append({QString::fromLatin1(c.field), QString::fromUtf16(c.title), c.width, true});
     return columns;
 }
 
