@@ -1,0 +1,171 @@
+#include "app/appcontext.h"
+#include "app/document.h"
+#include "catalog/lineproduct.h"
+#include "catalog/productrules.h"
+#include "config/settings.h"
+#include "data/datamodule.h"
+#include "data/memtable.h"
+#include "data/table.h"
+#include "support/datadir.h"
+#include "support/scriptedprompt.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMain = u"frmMain"_qs;
+
+// A fresh data directory with its tables open and the main window's product handlers attached.
+class ProductsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    std::unique_ptr<AppContext> ctx;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(installDictionary(dir.path()));
+        ctx = std::make_unique<AppContext>(dir.path(), prompt);
+        ASSERT_TRUE(ctx->dm().openTables());
+        ctx->dm().SprawdzIndeksy();
+        attachProductHandlers(towary(), ctx->document(), ctx->settings());
+    }
+    data::Table &towary() { return ctx->dm().tbTowary; }
+    Document &doc() { return ctx->document(); }
+    MemTable &line() { return doc().tbPozycje(); }
+    QString field(const char *name) { return towary().field(QString::fromLatin1(name)).asString().trimmed(); }
+
+    void addProduct(const QString &nazwa, const QString &stawka, const QString &cenabr, const QString &jm = {})
+    {
+        towary().append();
+        towary().field(u"NAZWA"_qs).setString(nazwa);
+        towary().field(u"STAWKA"_qs).setString(stawka);
+        towary().field(u"JM"_qs).setString(jm);
+        towary().field(u"CENABR"_qs).setString(cenabr);
+        towary().post();
+    }
+};
+
+TEST(ProductPrices, FourDecimalsTiesToEven)
+{
+    const struct {
+        Money (*convert)(Money, int);
+        std::int64_t in;
+        int rate;
+        std::int64_t out;
+    } cases[] = {
+        {products::grossFromNet, 1000000, 23, 1230000},
+        {products::netFromGross, 1230000, 23, 1000000},
+        {products::netFromGross, 100000, 23, 81301},
+        {products::grossFromNet, 15, 10, 16}, // 16.5 -> 16
+        {products::grossFromNet, 25, 10, 28}, // 27.5 -> 28
+        {products::netFromGross, 3, 100, 2},  // 1.5 -> 2
+        {products::netFromGross, 1, 100, 0},  // 0.5 -> 0
+        {products::netFromGross, -100000, 23, -81301},
+        {products::netFromGross, 400000, -100, 400000},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.convert(Money::fromRaw(c.in), c.rate).raw(), c.out) << c.in << " at " << c.rate;
+}
+
+TEST_F(ProductsTest, WritingOnePriceWritesTheOtherByTheProductsRate)
+{
+    const struct {
+        const char *stawka;
+        const char *written; // the field written
+        const char *value;
+        const char *cenan, *cenabr;
+    } cases[] = {
+        {"23", "CENAN", "100", "100.00", "123.00"}, {"23", "CENABR", "123", "100.00", "123.00"},
+        {"23", "CENABR", "10", "8.13", "10.00"},    {" 8", "CENAN", "10", "10.00", "10.80"},
+        {"zw", "CENABR", "50", "50.00", "50.00"},   {"", "CENAN", "7.5", "7.50", "7.50"},
+        {"-5", "CENABR", "9.99", "9.99", "9.99"},   {"23", "CENABR", "", "0.00", ""},
+    };
+    for (const auto &c : cases) {
+        towary().append();
+        towary().field(u"STAWKA"_qs).setString(QString::fromLatin1(c.stawka));
+        towary().field(QString::fromLatin1(c.written)).setString(QString::fromLatin1(c.value));
+        EXPECT_EQ(field("CENAN"), QString::fromLatin1(c.cenan)) << c.stawka << ' ' << c.written << ' ' << c.value;
+        EXPECT_EQ(field("CENABR"), QString::fromLatin1(c.cenabr)) << c.stawka << ' ' << c.written << ' ' << c.value;
+        EXPECT_FALSE(doc().WTrakcieObliczen());
+        towary().cancel();
+    }
+}
+
+TEST_F(ProductsTest, RateChangeAloneAndTheSharedGuardKeepThePrices)
+{
+    towary().append();
+    towary().field(u"STAWKA"_qs).setString(u"23"_qs);
+    towary().field(u"CENAN"_qs).setString(u"100"_qs);
+    towary().field(u"STAWKA"_qs).setString(u"8"_qs);
+    EXPECT_EQ(field("CENABR"), u"123.00"_qs);
+
+    // While a line is being calculated the catalogue's coupling stays out of the way.
+    doc().setWTrakcieObliczen(true);
+    towary().field(u"CENAN"_qs).setString(u"50"_qs);
+    EXPECT_EQ(field("CENABR"), u"123.00"_qs);
+    doc().setWTrakcieObliczen(false);
+    towary().field(u"CENAN"_qs).setString(u"50"_qs);
+    EXPECT_EQ(field("CENABR"), u"54.00"_qs);
+}
+
+TEST_F(ProductsTest, NewProductTakesTheConfiguredCode)
+{
+    ctx->settings().writeString(kMain, u"fPKWIU"_qs, u"10.51.11"_qs);
+    towary().append();
+    EXPECT_EQ(field("SWW"), u"10.51.11"_qs);
+    EXPECT_EQ(field("NAZWA"), QString());
+}
+
+TEST_F(ProductsTest, PickCopiesTheProductInTheDocumentsMode)
+{
+    const struct {
+        bool grossMode;
+        const char *stawka;
+        const char *cenabr;
+        const char *lineStawka; // after the line is posted
+        const char *cenan, *lineCenabr;
+    } cases[] = {
+        {true, "23", "123", "23", "100.0000", "123.0000"},   {false, "23", "123", "23", "100.0000", "123.0000"},
+        {true, "23", "10", "23", "8.1300", "10.0000"},       {false, "23", "10", "23", "8.1301", "10.0000"},
+        {true, "ZW", "50", "zw", "50.0000", "50.0000"},      {true, "-100", "40", "-100", "40.0000", "40.0000"},
+        {false, "-100", "40", "-100", "40.0000", "40.0000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stawka) + (c.grossMode ? " brutto" : " netto"));
+        doc().clearLines();
+        doc().setObliczeniaBrutto(c.grossMode);
+        ctx->settings().writeFlag(kMain, u"ObliczeniaBrutto"_qs, c.grossMode);
+        addProduct(u"  Mleko łaciate"_qs, QString::fromLatin1(c.stawka), QString::fromLatin1(c.cenabr), u"litr"_qs);
+        towary().edit();
+        towary().field(u"SWW"_qs).setString(u"10.51"_qs);
+        doc().setWTrakcieObliczen(true);
+        towary().field(u"CENAN"_qs).setString(u"1"_qs); // never read by the pick
+        doc().setWTrakcieObliczen(false);
+        towary().post();
+
+        doc().addLine();
+        line().setNumber(LineField::ILOSC, 1);
+        LineProduct(doc(), towary(), ctx->settings(), prompt).copyToLine();
+        EXPECT_EQ(line().text(LineField::NAZWA), u"  Mleko łaciate"_qs);
+        EXPECT_EQ(line().text(LineField::SWW), u"10.51"_qs);
+        EXPECT_EQ(line().text(LineField::JM), u"litr"_qs);
+        EXPECT_EQ(line().text(LineField::STAWKA).trimmed(), QString::fromLatin1(c.lineStawka).toLower());
+        line().post();
+        EXPECT_EQ(line().recordText(0, LineField::STAWKA), QString::fromLatin1(c.lineStawka));
+        EXPECT_EQ(line().recordMoney(0, LineField::CENAN).toString(), QString::fromLatin1(c.cenan));
+        EXPECT_EQ(line().recordMoney(0, LineField::CENABR).toString(), QString::fromLatin1(c.lineCenabr));
+    }
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+TEST(PickRate, KeepsNegativeRatesAndReadsWordsAsZero)
+{
+    const std::pair<const char *, int> cases[] = {{"23", 23}, {" 8 ", 8}, {"-100", -100}, {"zw", 0},  {"", 0},
+                                                  {"-", 0},   {"- 5", 0}, {"+5", 5},      {"23%", 0}, {"-+5", 0}};
+    for (const auto &[text, rate] : cases)
+        EXPECT_EQ(LineProduct::pickRate(QString::fromLatin1(text)), rate) << text;
+}
+
+} // namespace
