@@ -1,0 +1,136 @@
+#include "catalog/towaredit.h"
+
+#include "catalog/frame_towar.h"
+#include "catalog/numberedit.h"
+#include "catalog/reported.h"
+#include "core/prompt.h"
+#include "data/table.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The catalogue's current product as the frame's record. Writing a price runs the table's price coupling.
+class ProductRecord : public FrameRecord {
+public:
+    ProductRecord(data::Table &table, Prompt &prompt) : m_table(table), m_prompt(prompt) {}
+
+    QString text(const QString &field) const override { return m_table.field(field).asString(); }
+    std::optional<double> number(const QString &field) const override
+    {
+        const data::Field f = m_table.field(field);
+        if (f.isNull())
+            return std::nullopt;
+        return f.asDouble();
+    }
+    int width(const QString &field) const override { return m_table.fieldWidth(field); }
+    void setText(const QString &field, const QString &value) override { m_table.field(field).setString(value); }
+    void enterNumber(const QString &field, const QString &typed) override
+    {
+        QString cleaned = typed;
+        cleaned.remove(u' ');
+        if (cleaned.isEmpty()) {
+            m_table.field(field).clear();
+            return;
+        }
+        bool ok = false;
+        const double value = QLocale().toDouble(cleaned, &ok);
+        if (!ok || !std::isfinite(value)) {
+            m_prompt.warning(QStringLiteral("%1\r\nnie jest poprawną liczbą.").arg(typed));
+            return; // the field keeps its value
+        }
+        m_table.field(field).setDouble(value);
+    }
+
+private:
+    data::Table &m_table;
+    Prompt &m_prompt;
+};
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false); // Enter moves between the edits
+    b->setMinimumHeight(28);
+    return b;
+}
+
+} // namespace
+
+TfrmTowarEdit::TfrmTowarEdit(data::Table &tbTowary, Prompt &prompt, QWidget *parent)
+    : QDialog(parent), m_table(tbTowary), m_prompt(prompt), m_record(std::make_unique<ProductRecord>(tbTowary, prompt))
+{
+    setObjectName(QStringLiteral("frmTowarEdit"));
+    setWindowTitle(QStringLiteral("Edycja danych towaru/usługi"));
+    auto *layout = new QVBoxLayout(this);
+    Frame21 = new TFrame2(prompt, this);
+    layout->addWidget(Frame21);
+    auto *buttons = new QHBoxLayout;
+    btnAnuluj = button(this, "btnAnuluj", QStringLiteral("Anuluj"));
+    btnZapisz = button(this, "btnZapisz", QStringLiteral("Zapisz"));
+    buttons->addStretch(1);
+    buttons->addWidget(btnZapisz);
+    buttons->addWidget(btnAnuluj);
+    layout->addLayout(buttons);
+    setMinimumWidth(560);
+
+    connect(btnZapisz, &QPushButton::clicked, this, &TfrmTowarEdit::btnZapiszClick);
+    connect(btnAnuluj, &QPushButton::clicked, this, &TfrmTowarEdit::btnAnulujClick);
+
+    // The quantity edit belongs to the line dialog's use of the frame: here it is never shown.
+    Frame21->bind(m_record.get(), false);
+    Frame21->eNazwa->setFocus();
+    qApp->installEventFilter(this);
+}
+
+TfrmTowarEdit::~TfrmTowarEdit() = default;
+
+void TfrmTowarEdit::done(int result)
+{
+    Frame21->bind(nullptr, false);
+    QDialog::done(result);
+}
+
+void TfrmTowarEdit::btnZapiszClick()
+{
+    if (!Frame21->commitAll())
+        return;
+    if (runReported(m_prompt, [&] { m_table.post(); }))
+        accept();
+}
+
+void TfrmTowarEdit::btnAnulujClick()
+{
+    runReported(m_prompt, [&] { m_table.cancel(); });
+    reject();
+}
+
+bool TfrmTowarEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget *>(watched)->window() != this)
+        return QDialog::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return true;
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return true;
+    case Qt::Key_Escape:
+        btnAnulujClick();
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
