@@ -53,14 +53,7 @@ void tbTowaryCENAChange(data::Table &t, bool netChanged, Document &document)
     if (document.WTrakcieObliczen())
         return;
     GuardScope guard(document);
-    const int rate = Document::rateOf(t.field(QStringLiteral("STAWKA")).asString());
-    // The written value as the field keeps it (with its own decimals) is what the other price follows.
-    if (netChanged)
-        t.field(QStringLiteral("CENABR"))
-            .setMoney(products::grossFromNet(t.field(QStringLiteral("CENAN")).asMoney(), rate));
-    else
-        t.field(QStringLiteral("CENAN"))
-            .setMoney(products::netFromGross(t.field(QStringLiteral("CENABR")).asMoney(), rate));
+    products::derivePrice(t, netChanged);
 }
 
 } // namespace
@@ -76,6 +69,16 @@ Money products::netFromGross(Money gross, int rate)
     if (factorRaw(rate) == 0)
         rate = 0;
     return Money::fromRaw(toRaw(divideEven(static_cast<__int128>(gross.raw()) * Money::Scale, factorRaw(rate))));
+}
+
+void products::derivePrice(data::Table &t, bool fromNet)
+{
+    const int rate = Document::rateOf(t.field(QStringLiteral("STAWKA")).asString());
+    // The written value as the field keeps it (with its own decimals) is what the other price follows.
+    if (fromNet)
+        t.field(QStringLiteral("CENABR")).setMoney(grossFromNet(t.field(QStringLiteral("CENAN")).asMoney(), rate));
+    else
+        t.field(QStringLiteral("CENAN")).setMoney(netFromGross(t.field(QStringLiteral("CENABR")).asMoney(), rate));
 }
 
 void attachProductHandlers(data::Table &tbTowary, Document &document, Settings &settings)

@@ -20,6 +20,10 @@ namespace products {
 Money grossFromNet(Money net, int rate);
 Money netFromGross(Money gross, int rate);
 
+// Writes the current product's other price from the one named (CENAN or CENABR, as the field keeps it),
+// by the product's rate.
+void derivePrice(data::Table &tbTowary, bool fromNet);
+
 } // namespace products
 
 // The main window's handlers of tbTowary: a new record takes its SWW from the setting "fPKWIU"
