@@ -1,12 +1,12 @@
 #include "catalog/towaredit.h"
 
 #include "catalog/frame_towar.h"
+#include "catalog/listwindow.h"
 #include "catalog/numberedit.h"
 #include "catalog/reported.h"
 #include "core/prompt.h"
 #include "data/table.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -88,7 +88,7 @@ TfrmTowarEdit::TfrmTowarEdit(data::Table &tbTowary, Prompt &prompt, QWidget *par
     // The quantity edit belongs to the line dialog's use of the frame: here it is never shown.
     Frame21->bind(m_record.get(), false);
     Frame21->eNazwa->setFocus();
-    qApp->installEventFilter(this);
+    m_keys = std::make_unique<KeyPreview>(this, [this](QKeyEvent *e, QWidget *) { return formKeyDown(e); });
 }
 
 TfrmTowarEdit::~TfrmTowarEdit() = default;
@@ -113,12 +113,9 @@ void TfrmTowarEdit::btnAnulujClick()
     reject();
 }
 
-bool TfrmTowarEdit::eventFilter(QObject *watched, QEvent *event)
+bool TfrmTowarEdit::formKeyDown(QKeyEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-        static_cast<QWidget *>(watched)->window() != this)
-        return QDialog::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent *>(event)->key()) {
+    switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Down:
@@ -131,6 +128,6 @@ bool TfrmTowarEdit::eventFilter(QObject *watched, QEvent *event)
         btnAnulujClick();
         return true;
     default:
-        return QDialog::eventFilter(watched, event);
+        return false;
     }
 }

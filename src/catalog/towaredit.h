@@ -6,6 +6,8 @@
 #include <memory>
 
 class FrameRecord;
+class KeyPreview;
+class QKeyEvent;
 class Prompt;
 class QPushButton;
 class TFrame2;
@@ -26,13 +28,14 @@ public:
     void btnAnulujClick();
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // The dialog sees every key before its controls; true consumes it.
+    bool formKeyDown(QKeyEvent *event);
+
     data::Table &m_table;
     Prompt &m_prompt;
     std::unique_ptr<FrameRecord> m_record;
+    std::unique_ptr<KeyPreview> m_keys;
     TFrame2 *Frame21;
     QPushButton *btnZapisz;
     QPushButton *btnAnuluj;
