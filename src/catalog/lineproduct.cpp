@@ -25,8 +25,10 @@ int LineProduct::pickRate(QStringView stawka)
     return Document::rateOf(t);
 }
 
-void LineProduct::copyToLine()
+bool LineProduct::copyToLine()
 {
+    if (m_towary.eof())
+        return false;
     MemTable &line = m_document.tbPozycje();
     if (!line.isEditing())
         line.edit();
@@ -45,6 +47,7 @@ void LineProduct::copyToLine()
     if (grossMode)
         line.setNumber(LineField::CENABR, gross.toDouble());
     line.setNumber(LineField::CENAN, products::netFromGross(gross, rate).toDouble());
+    return true;
 }
 
 bool LineProduct::checkCatalogue(const Typed &typed)

@@ -23,8 +23,10 @@ public:
 
     // The current product into the current line: name, code and unit without trailing blanks, the rate
     // in lower case, and the prices from the product's gross price in the document's mode ("ObliczeniaBrutto").
-    // The catalogue's net price is never read.
-    void copyToLine();
+    // The catalogue's net price is never read. A catalogue standing past its last product (a list closed
+    // with OK after a search that found nothing) has no product to give: the line is left as it is and
+    // false returned.
+    bool copyToLine();
 
     // Seeks the upper-cased name on the NAZWA tag with soft seek and exact comparison switched off
     // (engine-wide, left so), so a name counts as known when a product's name begins with it. An unknown

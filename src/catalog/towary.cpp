@@ -126,9 +126,12 @@ void TfrmTowary::btnListaTowarowClick()
     TfrmKartotekaTowarow list(m_ctx, this);
     if (list.exec() != QDialog::Accepted)
         return;
+    bool copied = false;
     runReported(m_ctx.prompt(), [&] {
-        LineProduct(m_ctx.document(), m_ctx.dm().tbTowary, m_ctx.settings(), m_ctx.prompt()).copyToLine();
+        copied = LineProduct(m_ctx.document(), m_ctx.dm().tbTowary, m_ctx.settings(), m_ctx.prompt()).copyToLine();
     });
+    if (!copied)
+        return;
     Frame21->bind(m_line.get());
     Frame21->eIlosc->setFocus();
 }

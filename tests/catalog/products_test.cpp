@@ -158,6 +158,16 @@ TEST_F(ProductsTest, PickCopiesTheProductInTheDocumentsMode)
         EXPECT_EQ(line().recordMoney(0, LineField::CENABR).toString(), QString::fromLatin1(c.lineCenabr));
     }
     EXPECT_TRUE(prompt.shown.isEmpty());
+
+    // Past the last product there is nothing to copy: the line keeps what was typed.
+    doc().addLine();
+    line().setText(LineField::NAZWA, u"Kefir"_qs);
+    towary().last();
+    towary().next();
+    ASSERT_TRUE(towary().eof());
+    EXPECT_FALSE(LineProduct(doc(), towary(), ctx->settings(), prompt).copyToLine());
+    EXPECT_EQ(line().text(LineField::NAZWA), u"Kefir"_qs);
+    EXPECT_EQ(line().text(LineField::STAWKA), u"23"_qs);
 }
 
 TEST(PickRate, KeepsNegativeRatesAndReadsWordsAsZero)
