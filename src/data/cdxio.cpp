@@ -17,8 +17,10 @@ public:
 
     bool open(bool create)
     {
-        return m_file.open(create ? QIODevice::ReadWrite | QIODevice::Truncate : QIODevice::ReadWrite) ||
-               (!create && m_file.open(QIODevice::ReadOnly));
+        // Unbuffered: the page cache above already holds what is worth holding.
+        const auto mode = create ? QIODevice::ReadWrite | QIODevice::Truncate : QIODevice::ReadWrite;
+        return m_file.open(mode | QIODevice::Unbuffered) ||
+               (!create && m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     }
 
     std::int64_t readAt(std::int64_t offset, void *buffer, std::int64_t length) override

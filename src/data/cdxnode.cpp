@@ -71,6 +71,41 @@ void putBig32(CdxPage &p, int at, std::uint32_t v)
         p[at + i] = std::uint8_t(v >> (24 - 8 * i));
 }
 
+// Copies and fills of a few bytes: the library calls cost more than the work at these sizes (most keys
+// differ from their neighbour in a handful of bytes), and the compiler's inline string instructions too.
+inline void copyBytes(std::uint8_t *to, const std::uint8_t *from, int n)
+{
+    for (; n >= 8; n -= 8, to += 8, from += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, from, 8);
+        std::memcpy(to, &chunk, 8);
+    }
+    if (n & 4) {
+        std::uint32_t chunk;
+        std::memcpy(&chunk, from, 4);
+        std::memcpy(to, &chunk, 4);
+        to += 4;
+        from += 4;
+    }
+    if (n & 2) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to += 2;
+        from += 2;
+    }
+    if (n & 1)
+        to[0] = from[0];
+}
+
+inline void fillBytes(std::uint8_t *to, std::uint8_t value, int n)
+{
+    const std::uint64_t pattern = 0x0101010101010101ull * value;
+    for (; n >= 8; n -= 8, to += 8)
+        std::memcpy(to, &pattern, 8);
+    for (; n > 0; --n)
+        *to++ = value;
+}
+
 int bitsFor(std::uint32_t value)
 {
     return std::max(1, int(std::bit_width(value)));
@@ -138,8 +173,6 @@ bool decode(const CdxPage &p, int keyLength, char pad, std::int64_t fileEnd, Cdx
     const int count = get16(p, 2);
     node.left = std::int32_t(get32(p, 4));
     node.right = std::int32_t(get32(p, 8));
-    node.keys.clear();
-    node.recnos.clear();
     node.children.clear();
     if (node.attr > 7) {
         error = QStringLiteral("nieznany rodzaj węzła %1").arg(node.attr);
@@ -196,10 +229,9 @@ bool decode(const CdxPage &p, int keyLength, char pad, std::int64_t fileEnd, Cdx
             return false;
         }
         end -= stored;
-        if (dup > 0)
-            std::memcpy(out, out - keyLength, dup);
-        std::memcpy(out + dup, p.data() + end, stored);
-        std::memset(out + dup + stored, pad, trail);
+        copyBytes(out, out - keyLength, dup);
+        copyBytes(out + dup, p.data() + end, stored);
+        fillBytes(out + dup + stored, std::uint8_t(pad), trail);
         out += keyLength;
     }
     return true;

@@ -76,16 +76,19 @@ void CdxStore::write(std::int64_t offset, const CdxPage &page)
 
 CdxNode CdxStore::readNode(std::int64_t offset, int keyLength, char pad)
 {
+    CdxNode node;
+    readNode(offset, keyLength, pad, node);
+    return node;
+}
+
+void CdxStore::readNode(std::int64_t offset, int keyLength, char pad, CdxNode &node)
+{
     if (!isPage(offset))
         damaged(QStringLiteral("dowiązanie poza plikiem (%1)").arg(offset));
-    CdxPage page;
-    read(offset, page);
-    CdxNode node;
     QString error;
-    if (!cdxnode::decode(page, keyLength, pad, m_end, node, error))
+    if (!cdxnode::decode(page(offset), keyLength, pad, m_end, node, error))
         damaged(QStringLiteral("%1 (węzeł %2)").arg(error).arg(offset));
     node.page = offset;
-    return node;
 }
 
 void CdxStore::writeNode(const CdxNode &node, char pad)

@@ -34,8 +34,12 @@ public:
     void read(std::int64_t offset, CdxPage &page);
     void write(std::int64_t offset, const CdxPage &page);
 
+    // The cached page itself, valid until the next call into the store.
+    const CdxPage &page(std::int64_t offset) { return slot(offset, true).page; }
     // A decoded node; throws a damage error when the page is not a sound node.
     CdxNode readNode(std::int64_t offset, int keyLength, char pad);
+    // The same into an existing node, reusing its buffers.
+    void readNode(std::int64_t offset, int keyLength, char pad, CdxNode &node);
     void writeNode(const CdxNode &node, char pad);
     // Sets the left or right sibling pointer of a node without decoding it.
     void patchSibling(std::int64_t offset, bool left, std::int32_t value);

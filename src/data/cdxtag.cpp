@@ -245,31 +245,74 @@ void CdxTag::write(const CdxNode &node)
     m_store.writeNode(node, pad());
 }
 
-std::vector<CdxTag::PathItem> CdxTag::pathTo(const std::uint8_t *key, std::uint32_t recno)
+CdxNode &CdxTag::at(PathItem &item)
 {
-    std::vector<PathItem> path;
+    if (!item.loaded) {
+        m_store.readNode(item.page, keyLength(), pad(), item.node);
+        item.loaded = true;
+    }
+    return item.node;
+}
+
+template <class Before> std::int64_t CdxTag::findLeaf(Before before, std::vector<PathItem> *path)
+{
+    const int kl = keyLength();
+    const int entry = kl + 8;
     std::int64_t page = m_root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        CdxNode n = node(page);
-        int lo = 0, hi = n.count();
+        if (!m_store.isPage(page))
+            m_store.damaged(QStringLiteral("dowiązanie poza plikiem (%1)").arg(page));
+        const CdxPage &p = m_store.page(page);
+        const int attr = get16(p, 0);
+        if (attr & kCdxLeafNode)
+            return page;
+        const int count = get16(p, 2);
+        if (attr > 7 || count == 0 || count * entry > cdxnode::kInteriorArea)
+            m_store.damaged(QStringLiteral("błędny węzeł wewnętrzny (%1)").arg(page));
+        auto recnoAt = [&p, kl, entry](int i) {
+            const int at = 12 + i * entry + kl;
+            return (std::uint32_t(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        };
+        int lo = 0, hi = count;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (compareEntry(n.key(mid), n.recnos[mid], key, recno, keyLength()) < 0)
+            if (before(p.data() + 12 + mid * entry, recnoAt(mid)))
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        if (n.leaf()) {
-            path.push_back({std::move(n), lo, false});
-            return path;
-        }
-        if (n.count() == 0)
-            m_store.damaged(QStringLiteral("pusty węzeł wewnętrzny (%1)").arg(page));
-        lo = std::min(lo, n.count() - 1);
-        page = n.children[lo];
-        path.push_back({std::move(n), lo, false});
+        lo = std::min(lo, count - 1);
+        if (path)
+            path->push_back({page, lo, false, false, {}});
+        const int at = 12 + lo * entry + kl + 4;
+        page = (std::int64_t(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
     }
     m_store.damaged(QStringLiteral("zapętlone drzewo znacznika %1").arg(m_info.name));
+}
+
+std::vector<CdxTag::PathItem> CdxTag::pathTo(const std::uint8_t *key, std::uint32_t recno)
+{
+    const int kl = keyLength();
+    auto before = [key, recno, kl](const std::uint8_t *k, std::uint32_t r) {
+        return compareEntry(k, r, key, recno, kl) < 0;
+    };
+    std::vector<PathItem> path;
+    const std::int64_t leafPage = findLeaf(before, &path);
+    PathItem leaf{leafPage, 0, false, false, {}};
+    CdxNode &n = at(leaf);
+    if (!n.leaf())
+        m_store.damaged(QStringLiteral("węzeł wewnętrzny w miejscu liścia (%1)").arg(leafPage));
+    int lo = 0, hi = n.count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (before(n.key(mid), n.recnos[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    leaf.index = lo;
+    path.push_back(std::move(leaf));
+    return path;
 }
 
 void CdxTag::insert(const QByteArray &value, std::uint32_t recno)
@@ -314,14 +357,14 @@ void CdxTag::settleAfterInsert(std::vector<PathItem> &path)
         PathItem &item = path[level];
         if (!item.changed)
             return;
-        CdxNode &n = item.node;
+        CdxNode &n = at(item);
         if (cdxnode::fits(n, pad())) {
             write(n);
             if (level > 0) {
                 PathItem &parent = path[level - 1];
-                if (compareEntry(parent.node.key(parent.index), parent.node.recnos[parent.index], n.lastKey(),
+                if (compareEntry(at(parent).key(parent.index), at(parent).recnos[parent.index], n.lastKey(),
                                  n.lastRecno(), keyLength()) != 0) {
-                    parent.node.setKey(parent.index, n.lastKey(), n.lastRecno());
+                    at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
                     parent.changed = true;
                 }
             }
@@ -362,8 +405,8 @@ void CdxTag::settleAfterInsert(std::vector<PathItem> &path)
             return;
         }
         PathItem &parent = path[level - 1];
-        parent.node.setKey(parent.index, n.lastKey(), n.lastRecno());
-        parent.node.insert(parent.index + 1, right.lastKey(), right.lastRecno(), std::uint32_t(right.page));
+        at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
+        at(parent).insert(parent.index + 1, right.lastKey(), right.lastRecno(), std::uint32_t(right.page));
         parent.changed = true;
         inserted = parent.index + 1;
     }
@@ -382,7 +425,7 @@ void CdxTag::settleAfterRemove(std::vector<PathItem> &path)
         PathItem &item = path[level];
         if (!item.changed)
             return;
-        CdxNode &n = item.node;
+        CdxNode &n = at(item);
         if (level == 0) {
             if (!n.leaf() && n.count() == 1) {
                 // A root with one child hands the root over to it, as often as that repeats.
@@ -411,14 +454,14 @@ void CdxTag::settleAfterRemove(std::vector<PathItem> &path)
             if (n.right != -1)
                 m_store.patchSibling(n.right, true, n.left);
             m_store.release(n.page);
-            parent.node.erase(parent.index);
+            at(parent).erase(parent.index);
             parent.changed = true;
             continue;
         }
         if (underfull(n)) {
             // Join a thin node with a neighbour under the same parent when both fit in one page.
             if (parent.index > 0) {
-                CdxNode merged = node(parent.node.children[parent.index - 1]);
+                CdxNode merged = node(at(parent).children[parent.index - 1]);
                 CdxNode moved = n;
                 moved.moveTail(0, merged);
                 if (cdxnode::fits(merged, pad())) {
@@ -427,14 +470,14 @@ void CdxTag::settleAfterRemove(std::vector<PathItem> &path)
                         m_store.patchSibling(n.right, true, std::int32_t(merged.page));
                     write(merged);
                     m_store.release(n.page);
-                    parent.node.setKey(parent.index - 1, merged.lastKey(), merged.lastRecno());
-                    parent.node.erase(parent.index);
+                    at(parent).setKey(parent.index - 1, merged.lastKey(), merged.lastRecno());
+                    at(parent).erase(parent.index);
                     parent.changed = true;
                     continue;
                 }
             }
-            if (parent.index + 1 < parent.node.count()) {
-                CdxNode right = node(parent.node.children[parent.index + 1]);
+            if (parent.index + 1 < at(parent).count()) {
+                CdxNode right = node(at(parent).children[parent.index + 1]);
                 CdxNode merged = n;
                 CdxNode moved = right;
                 moved.moveTail(0, merged);
@@ -444,17 +487,17 @@ void CdxTag::settleAfterRemove(std::vector<PathItem> &path)
                         m_store.patchSibling(right.right, true, std::int32_t(merged.page));
                     write(merged);
                     m_store.release(right.page);
-                    parent.node.setKey(parent.index, merged.lastKey(), merged.lastRecno());
-                    parent.node.erase(parent.index + 1);
+                    at(parent).setKey(parent.index, merged.lastKey(), merged.lastRecno());
+                    at(parent).erase(parent.index + 1);
                     parent.changed = true;
                     continue;
                 }
             }
         }
         write(n);
-        if (compareEntry(parent.node.key(parent.index), parent.node.recnos[parent.index], n.lastKey(), n.lastRecno(),
+        if (compareEntry(at(parent).key(parent.index), at(parent).recnos[parent.index], n.lastKey(), n.lastRecno(),
                          keyLength()) != 0) {
-            parent.node.setKey(parent.index, n.lastKey(), n.lastRecno());
+            at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
             parent.changed = true;
         }
     }
@@ -569,36 +612,27 @@ template <class Before> bool CdxCursor::descend(Before before)
 {
     m_seen = m_tag->changes();
     m_valid = false;
-    std::int64_t page = m_tag->root();
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        CdxNode n = m_tag->node(page);
-        int lo = 0, hi = n.count();
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (before(n.key(mid), n.recnos[mid]))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (n.leaf()) {
-            m_leaf = std::move(n);
-            m_index = lo;
-            if (lo < m_leaf.count()) {
-                m_valid = true;
-                return true;
-            }
-            m_index = m_leaf.count() - 1;
-            // Interior keys larger than their child's real last key lead here: the place is further right.
-            while (stepRight())
-                if (!before(keyData(), recno()))
-                    return true;
-            return false;
-        }
-        if (n.count() == 0)
-            m_tag->m_store.damaged(QStringLiteral("pusty węzeł wewnętrzny (%1)").arg(page));
-        page = n.children[std::min(lo, n.count() - 1)];
+    const std::int64_t leaf = m_tag->findLeaf(before, nullptr);
+    m_tag->m_store.readNode(leaf, m_tag->keyLength(), m_tag->pad(), m_leaf);
+    int lo = 0, hi = m_leaf.count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (before(m_leaf.key(mid), m_leaf.recnos[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    m_tag->m_store.damaged(QStringLiteral("zapętlone drzewo znacznika %1").arg(m_tag->info().name));
+    m_index = lo;
+    if (lo < m_leaf.count()) {
+        m_valid = true;
+        return true;
+    }
+    m_index = m_leaf.count() - 1;
+    // Interior keys larger than their child's real last key lead here: the place is further right.
+    while (stepRight())
+        if (!before(keyData(), recno()))
+            return true;
+    return false;
 }
 
 bool CdxCursor::stepRight()
@@ -611,7 +645,7 @@ bool CdxCursor::stepRight()
             m_valid = false;
             return false;
         }
-        m_leaf = m_tag->node(m_leaf.right);
+        m_tag->m_store.readNode(m_leaf.right, m_tag->keyLength(), m_tag->pad(), m_leaf);
         m_index = -1;
     }
     ++m_index;
@@ -629,7 +663,7 @@ bool CdxCursor::stepLeft()
             m_valid = false;
             return false;
         }
-        m_leaf = m_tag->node(m_leaf.left);
+        m_tag->m_store.readNode(m_leaf.left, m_tag->keyLength(), m_tag->pad(), m_leaf);
         m_index = m_leaf.count();
     }
     --m_index;

@@ -62,15 +62,22 @@ public:
 
 private:
     friend class CdxCursor;
+    // One level of the way from the root to a leaf; interior nodes are decoded only when a change needs them.
     struct PathItem {
-        CdxNode node;
+        std::int64_t page;
         int index;
-        bool changed;
+        bool changed = false;
+        bool loaded = false;
+        CdxNode node;
     };
 
     std::int64_t root() const { return m_root; }
     void setRoot(std::int64_t root);
     CdxNode node(std::int64_t page);
+    CdxNode &at(PathItem &item);
+    // From the root down to the leaf holding the first entry that `before` rejects; the interior levels are
+    // searched in place and recorded in `path` when one is given.
+    template <class Before> std::int64_t findLeaf(Before before, std::vector<PathItem> *path);
     void write(const CdxNode &node);
     std::vector<PathItem> pathTo(const std::uint8_t *key, std::uint32_t recno);
     void settleAfterInsert(std::vector<PathItem> &path);
