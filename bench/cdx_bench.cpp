@@ -85,6 +85,50 @@ const std::vector<Record> &records()
     return all;
 }
 
+// A "Vm...:" line of /proc/self/status in KiB: VmHWM is the peak resident size, VmRSS the current one.
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// One tag of the widest register key over 1 000 000 records, keys made on the fly; registered first, so that
+// no earlier benchmark's memory is in the figures. peak_MB is the peak
+// resident size of the process during the build (the kernel's high-water mark, reset before it); rise_MB
+// is that peak less what the process held before the build (earlier benchmarks leave memory behind).
+void BM_BuildMillionRecordsMemory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    long peak = 0;
+    long before = 0;
+    for (auto _ : state) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        before = statusKb("VmRSS:");
+        auto file = CdxFile::create(openIndexFile(dir.filePath(QStringLiteral("duzy.cdx")), true));
+        CdxSorter entries(48);
+        QRandomGenerator rng(9);
+        for (std::uint32_t r = 1; r <= 1000000; ++r)
+            entries.add(cdxkey::character("KONTRAHENT " + QByteArray::number(rng.bounded(5000)), 40) +
+                            QByteArray::number(20170101 + r % 1000),
+                        r);
+        file->createTag({"KONTRAH", "KONTRAH + DTOS(DATAS)", {}, false, false, 48, CdxKeyType::Character}, entries);
+        file->flush();
+        peak = std::max(peak, statusKb("VmHWM:"));
+    }
+    state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["rise_MB"] = double(peak - before) / 1024.0;
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_BuildMillionRecordsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 std::unique_ptr<CdxFile> buildRegisterIndex(const QString &path, std::size_t cachePages = CdxFile::kDefaultCachePages)
 {
     auto file = CdxFile::create(openIndexFile(path, true), cachePages);
@@ -196,48 +240,19 @@ void BM_WalkDataOrder(benchmark::State &state)
 }
 BENCHMARK(BM_WalkDataOrder)->Unit(benchmark::kMillisecond);
 
-// A "Vm...:" line of /proc/self/status in KiB: VmHWM is the peak resident size, VmRSS the current one.
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// One tag of the widest register key over 1 000 000 records, keys made on the fly. peak_MB is the peak
-// resident size of the process during the build (the kernel's high-water mark, reset before it); rise_MB
-// is that peak less what the process held before the build (earlier benchmarks leave memory behind).
-void BM_BuildMillionRecordsMemory(benchmark::State &state)
+// The full structure check of all seven tags, as an open that wants certainty would run it.
+void BM_VerifySevenTags(benchmark::State &state)
 {
     QTemporaryDir dir;
-    long peak = 0;
-    long before = 0;
+    const QString path = dir.filePath(QStringLiteral("rejestr.cdx"));
+    buildRegisterIndex(path);
     for (auto _ : state) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        before = statusKb("VmRSS:");
-        auto file = CdxFile::create(openIndexFile(dir.filePath(QStringLiteral("duzy.cdx")), true));
-        CdxSorter entries(48);
-        QRandomGenerator rng(9);
-        for (std::uint32_t r = 1; r <= 1000000; ++r)
-            entries.add(cdxkey::character("KONTRAHENT " + QByteArray::number(rng.bounded(5000)), 40) +
-                            QByteArray::number(20170101 + r % 1000),
-                        r);
-        file->createTag({"KONTRAH", "KONTRAH + DTOS(DATAS)", {}, false, false, 48, CdxKeyType::Character}, entries);
-        file->flush();
-        peak = std::max(peak, statusKb("VmHWM:"));
+        auto file = CdxFile::open(openIndexFile(path, false));
+        file->verify();
     }
-    state.counters["peak_MB"] = double(peak) / 1024.0;
-    state.counters["rise_MB"] = double(peak - before) / 1024.0;
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_BuildMillionRecordsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VerifySevenTags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

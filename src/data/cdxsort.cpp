@@ -56,10 +56,10 @@ private:
     std::size_t m_filled = 0;
 };
 
-std::uint64_t prefixOf(const std::uint8_t *entry, int entrySize)
+std::uint64_t bigEndianAt(const std::uint8_t *entry, int from, int entrySize)
 {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
+    for (int i = from; i < from + 8; ++i)
         v = (v << 8) | (i < entrySize ? entry[i] : 0);
     return v;
 }
@@ -92,15 +92,19 @@ void CdxSorter::sortBuffer()
 {
     const std::size_t n = m_buffer.size() / m_entrySize;
     m_slots.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        m_slots[i] = {prefixOf(m_buffer.data() + i * m_entrySize, m_entrySize), std::uint32_t(i)};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t *entry = m_buffer.data() + i * m_entrySize;
+        m_slots[i] = {bigEndianAt(entry, 0, m_entrySize), bigEndianAt(entry, 8, m_entrySize), std::uint32_t(i)};
+    }
     const std::uint8_t *base = m_buffer.data();
     const int size = m_entrySize;
     std::sort(m_slots.begin(), m_slots.end(), [base, size](const Slot &a, const Slot &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return size > 8 && std::memcmp(base + std::size_t(a.index) * size + 8, base + std::size_t(b.index) * size + 8,
-                                       size - 8) < 0;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return size > 16 && std::memcmp(base + std::size_t(a.index) * size + 16,
+                                        base + std::size_t(b.index) * size + 16, size - 16) < 0;
     });
 }
 

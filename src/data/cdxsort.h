@@ -34,7 +34,10 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t prefix; // the first eight bytes, big-endian, so most comparisons stop here
+        // The first sixteen bytes, big-endian, so that most comparisons stop here (a date key with its
+        // record number fits whole).
+        std::uint64_t head;
+        std::uint64_t next;
         std::uint32_t index;
     };
     void sortBuffer();

@@ -112,7 +112,15 @@ private:
         if (int(m_levels.size()) <= level)
             open(level, -1);
         Level *l = &m_levels[level];
-        if (!room(*l, key, recno)) {
+        const bool leaf = level == 0;
+        int trail = 0, dup = 0;
+        if (leaf) {
+            trail = cdxnode::trailingCount(key, m_keyLength, m_pad);
+            dup = l->node.count() == 0
+                      ? 0
+                      : cdxnode::duplicateCount(l->node.lastKey(), l->lastTrail, key, trail, m_keyLength);
+        }
+        if (!room(*l, dup + trail, recno)) {
             const std::int64_t next = m_store.allocate();
             l->node.right = std::int32_t(next);
             m_store.writeNode(l->node, m_pad);
@@ -126,12 +134,9 @@ private:
             l->node.left = std::int32_t(done);
             l->keyBytes = 0;
             l->maxRecno = 0;
+            dup = 0; // the first key of a leaf is stored whole
         }
-        if (level == 0) {
-            const int trail = cdxnode::trailingCount(key, m_keyLength, m_pad);
-            const int dup = l->node.count() == 0
-                                ? 0
-                                : cdxnode::duplicateCount(l->node.lastKey(), l->lastTrail, key, trail, m_keyLength);
+        if (leaf) {
             l->keyBytes += m_keyLength - dup - trail;
             l->lastTrail = trail;
             l->maxRecno = std::max(l->maxRecno, recno);
@@ -139,15 +144,14 @@ private:
         l->node.insert(l->node.count(), key, recno, child);
     }
 
-    bool room(const Level &l, const std::uint8_t *key, std::uint32_t recno) const
+    // Whether an entry that drops `dropped` bytes still fits in the level's open node.
+    bool room(const Level &l, int dropped, std::uint32_t recno) const
     {
         const int count = l.node.count();
         if (count == 0)
             return true;
         if (l.node.attr & kCdxLeafNode) {
-            const int trail = cdxnode::trailingCount(key, m_keyLength, m_pad);
-            const int dup = cdxnode::duplicateCount(l.node.lastKey(), l.lastTrail, key, trail, m_keyLength);
-            const int bytes = l.keyBytes + m_keyLength - dup - trail +
+            const int bytes = l.keyBytes + m_keyLength - dropped +
                               (count + 1) * cdxnode::entryBytes(m_keyLength, std::max(l.maxRecno, recno));
             return bytes <= cdxnode::kLeafArea;
         }
