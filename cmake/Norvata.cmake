@@ -16,9 +16,7 @@ function(norvata_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE norvata_testmain ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NORVATA_SOURCE_DIR=${PROJECT_SOURCE_DIR};NORVATA_PROGRAM_DIR=${NORVATA_PROGRAM_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # norvata_add_bench(<name> SOURCES ... [LIBS ...])

@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <span>
 
+int runDbf(CliContext &ctx, const QStringList &args);
+
 namespace {
 
 const CliCommand kCommands[] = {
+    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG]",
+     "table file: layout and damage (info), records as CSV (dump)", runDbf},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 

@@ -1,27 +1,25 @@
 #pragma once
-// The error every index operation throws: what went wrong, in Polish, with the file it concerns.
+// The error every index operation throws: an engine error saying what went wrong, with the file it concerns.
+
+#include "data/engineerror.h"
 
 #include <QString>
 
-#include <stdexcept>
-
 namespace data {
 
-class CdxError : public std::runtime_error {
+class CdxError : public EngineError {
 public:
-    // Damaged: the file's structure is inconsistent and the index must be rebuilt.
-    // Io: the system refused a read or write. Refused: the request itself cannot be met (a key too long,
-    // a tag name taken); the file is untouched.
+    // Damaged: the file's structure is inconsistent, or it does not match its table, and the index must be
+    // rebuilt. Io: the system refused a read or write. Refused: the request itself cannot be met (a key too
+    // long, a bad tag name); the file is untouched.
     enum class Kind { Damaged, Io, Refused };
 
     CdxError(Kind kind, const QString &file, const QString &detail)
-        : std::runtime_error(compose(kind, file, detail).toStdString()), m_kind(kind),
-          m_message(compose(kind, file, detail))
+        : EngineError(compose(kind, file, detail)), m_kind(kind)
     {
     }
     Kind kind() const { return m_kind; }
     bool damaged() const { return m_kind == Kind::Damaged; }
-    const QString &message() const { return m_message; }
 
 private:
     static QString compose(Kind kind, const QString &file, const QString &detail)
@@ -32,7 +30,6 @@ private:
     }
 
     Kind m_kind;
-    QString m_message;
 };
 
 } // namespace data

@@ -171,9 +171,10 @@ CdxTag &CdxFile::createTag(const TagSpec &spec, CdxSorter &entries)
     if (const int number = tagNumber(name)) {
         std::unique_ptr<CdxTag> &slot = m_tags[number - 1];
         info.header = slot->info().header;
+        // The tag object stays: orders that walk it find their place again in the new tree.
         slot->drop();
         CdxTag::initialise(*m_store, info, options);
-        slot = std::make_unique<CdxTag>(*m_store, info.header, name, info.keyType);
+        slot->reload(info.keyType);
         slot->build(entries);
         return *slot;
     }
@@ -193,12 +194,14 @@ void CdxFile::flush()
     m_store->flush();
 }
 
-void CdxFile::verify()
+std::vector<std::uint64_t> CdxFile::verify()
 {
     m_store->checkFreeList();
     m_directory->verify();
+    std::vector<std::uint64_t> counts;
     for (const auto &t : m_tags)
-        t->verify();
+        counts.push_back(t->verify());
+    return counts;
 }
 
 std::size_t CdxFile::cachedPages() const

@@ -58,8 +58,9 @@ public:
     CdxTag &createTag(const TagSpec &spec, CdxSorter &entries);
 
     void flush();
-    // Walks the directory and every tag; throws CdxError (damaged) on the first inconsistency.
-    void verify();
+    // Walks the directory and every tag; throws CdxError (damaged) on the first inconsistency. Returns the
+    // entry count of every tag, by tag number - 1.
+    std::vector<std::uint64_t> verify();
     std::size_t cachedPages() const;
 
 private:

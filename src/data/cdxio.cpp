@@ -15,11 +15,11 @@ class DiskIndexIo : public IndexIo {
 public:
     explicit DiskIndexIo(const QString &path) : m_file(path), m_name(QFileInfo(path).fileName()) {}
 
-    bool open(bool create)
+    bool open(bool create, bool readOnly)
     {
         // Unbuffered: the page cache above already holds what is worth holding.
         const auto mode = create ? QIODevice::ReadWrite | QIODevice::Truncate : QIODevice::ReadWrite;
-        return m_file.open(mode | QIODevice::Unbuffered) ||
+        return (!readOnly && m_file.open(mode | QIODevice::Unbuffered)) ||
                (!create && m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     }
 
@@ -61,10 +61,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<IndexIo> openIndexFile(const QString &path, bool create)
+std::unique_ptr<IndexIo> openIndexFile(const QString &path, bool create, bool readOnly)
 {
     auto io = std::make_unique<DiskIndexIo>(path);
-    if (!io->open(create))
+    if (!io->open(create, readOnly))
         throw CdxError(CdxError::Kind::Io, QFileInfo(path).fileName(), QStringLiteral("nie można otworzyć pliku"));
     return io;
 }

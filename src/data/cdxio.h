@@ -22,8 +22,9 @@ public:
     virtual QString name() const = 0;
 };
 
-// A file on disk; throws CdxError naming the file when it cannot be opened.
-std::unique_ptr<IndexIo> openIndexFile(const QString &path, bool create);
+// A file on disk, created empty with `create`; throws CdxError naming the file when it cannot be opened.
+// Without `readOnly` a file that cannot be written is still opened for reading.
+std::unique_ptr<IndexIo> openIndexFile(const QString &path, bool create, bool readOnly = false);
 
 // A file held in memory: the tests' stand-in, also used to look at bytes a crash would leave.
 class MemoryIndexIo : public IndexIo {

@@ -171,13 +171,22 @@ private:
 
 CdxTag::CdxTag(CdxStore &store, std::int64_t header, const QString &name, CdxKeyType type) : m_store(store)
 {
+    m_info.name = name;
+    m_info.header = header;
+    reload(type);
+}
+
+void CdxTag::reload(CdxKeyType type)
+{
+    CdxStore &store = m_store;
+    const std::int64_t header = m_info.header;
+    const QString name = m_info.name;
+    ++m_changes;
     if (header < 0 || header % kCdxPageSize != 0 || header + kHeaderPages * kCdxPageSize > store.end())
         store.damaged(QStringLiteral("nagłówek znacznika %1 poza plikiem").arg(name));
     CdxPage fields, pool;
     store.read(header, fields);
     store.read(header + kCdxPageSize, pool);
-    m_info.name = name;
-    m_info.header = header;
     m_info.keyType = type;
     m_info.keyLength = get16(fields, kKeyLengthField);
     m_info.options = fields[kOptionsField];
@@ -549,7 +558,7 @@ std::uint64_t CdxTag::keyCount()
     m_store.damaged(QStringLiteral("zapętlona lista liści znacznika %1").arg(m_info.name));
 }
 
-void CdxTag::verify()
+std::uint64_t CdxTag::verify()
 {
     struct Walk {
         CdxTag &tag;
@@ -559,6 +568,7 @@ void CdxTag::verify()
         bool hasLast = false;
         std::vector<std::uint8_t> lastKey;
         std::uint32_t lastRecno = 0;
+        std::uint64_t entries = 0;
 
         [[noreturn]] void fail(const QString &what, std::int64_t page)
         {
@@ -591,6 +601,7 @@ void CdxTag::verify()
                     hasLast = true;
                 }
                 const bool empty = n.count() == 0;
+                entries += std::uint64_t(n.count());
                 leaves.push_back(std::move(n));
                 return !empty;
             }
@@ -601,7 +612,7 @@ void CdxTag::verify()
                     fail(QStringLiteral("pusty liść"), n.children[i]);
             return true;
         }
-    } walk{*this, {}, {}, -1, false, {}, 0};
+    } walk{*this, {}, {}, -1, false, {}, 0, 0};
 
     walk.visit(m_root, 0, nullptr, 0);
     for (std::size_t i = 0; i < walk.leaves.size(); ++i) {
@@ -610,6 +621,7 @@ void CdxTag::verify()
         if (walk.leaves[i].left != left || walk.leaves[i].right != right)
             walk.fail(QStringLiteral("błędne dowiązania liści"), walk.leaves[i].page);
     }
+    return walk.entries;
 }
 
 template <class Before> bool CdxCursor::descend(Before before)

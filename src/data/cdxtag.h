@@ -34,6 +34,8 @@ public:
 
     // Reads and checks the header at `header`; throws a damage error when it is not sound.
     CdxTag(CdxStore &store, std::int64_t header, const QString &name, CdxKeyType type);
+    CdxTag(const CdxTag &) = delete;
+    CdxTag &operator=(const CdxTag &) = delete;
 
     // Writes a fresh header with an empty root leaf; the caller has allocated the two header pages.
     static void initialise(CdxStore &store, const CdxTagInfo &info, std::uint8_t options);
@@ -51,12 +53,14 @@ public:
 
     // Replaces the whole tree by the sorted entries, freeing the old pages.
     void build(CdxSorter &sorted);
-    // Frees every page of the tree; the tag is unusable afterwards until initialised again.
+    // Frees every page of the tree; the tag is unusable afterwards until initialised and reloaded.
     void drop() { releaseTree(m_root); }
+    // Reads the header again after initialise() wrote a new one; cursors on the tag find their place anew.
+    void reload(CdxKeyType type);
 
     std::uint64_t keyCount();
-    // Walks the whole tree and throws a damage error on the first inconsistency.
-    void verify();
+    // Walks the whole tree and throws a damage error on the first inconsistency; returns the entry count.
+    std::uint64_t verify();
     // Grows with every change, so that cursors know to find their place again.
     std::uint64_t changes() const { return m_changes; }
 

@@ -15,10 +15,6 @@ using cdxtest::fixtureDir;
 
 namespace {
 
-#define REQUIRE_FIXTURES()                                                                                             \
-    if (fixtureDir().isEmpty())                                                                                        \
-    GTEST_SKIP() << "the shared sample files (shared/fixtures/xbase) are not beside the source tree"
-
 // The key types of the samples' tags, as an expression compiler would find them from the tables' fields.
 CdxKeyType sampleKeyType(const QString &expression)
 {
@@ -40,7 +36,7 @@ std::unique_ptr<CdxFile> openFixture(const QString &name)
 std::vector<std::uint32_t> readOrder(const QString &tag)
 {
     std::vector<std::uint32_t> out;
-    const QByteArray text = cdxtest::readAll(fixtureDir() + QStringLiteral("/harbour-cdx/REJESTR.%1.order").arg(tag));
+    const QByteArray text = cdxtest::readAll(fixtureDir() + QStringLiteral("/REJESTR.%1.order").arg(tag));
     for (const QByteArray &line : text.split('\n'))
         if (!line.trimmed().isEmpty())
             out.push_back(line.trimmed().toUInt());
@@ -50,7 +46,7 @@ std::vector<std::uint32_t> readOrder(const QString &tag)
 // Records marked deleted in the DBF beside the index: the first byte of a record is '*'.
 std::set<std::uint32_t> deletedRecords()
 {
-    const QByteArray dbf = cdxtest::readAll(fixtureDir() + QStringLiteral("/harbour-cdx/REJESTR.dbf"));
+    const QByteArray dbf = cdxtest::readAll(fixtureDir() + QStringLiteral("/../REJESTR.dbf"));
     auto u32 = [&](int at) {
         return quint32(quint8(dbf[at])) | quint8(dbf[at + 1]) << 8 | quint8(dbf[at + 2]) << 16 |
                quint32(quint8(dbf[at + 3])) << 24;
@@ -69,8 +65,7 @@ class RejestrWalk : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(RejestrWalk, WalksInTheWriterOrderBothWaysAndWithDeletedHidden)
 {
-    REQUIRE_FIXTURES();
-    auto file = openFixture(QStringLiteral("harbour-cdx/REJESTR.cdx"));
+    auto file = openFixture(QStringLiteral("REJESTR.cdx"));
     const int number = file->tagNumber(QString::fromLatin1(GetParam()));
     ASSERT_GT(number, 0);
     CdxOrder order(file->tag(number));
@@ -95,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(RegisterTags, RejestrWalk,
 
 TEST(CdxFixture, TagsAreNumberedInCreationOrderAndFoundByName)
 {
-    REQUIRE_FIXTURES();
-    auto file = openFixture(QStringLiteral("harbour-cdx/REJESTR.cdx"));
+    auto file = openFixture(QStringLiteral("REJESTR.cdx"));
     EXPECT_EQ(file->tagNames(), QStringList({"NUMER", "DATA", "DATA_ODWRO", "DATAPLAT", "KONTRAH", "DATAF", "DATAS"}));
     EXPECT_EQ(file->tagNumber(QStringLiteral("data_odwrotnie")), 3); // the directory keeps 10 characters
     EXPECT_EQ(file->tagNumber(QStringLiteral("datas")), 7);
@@ -112,8 +106,7 @@ TEST(CdxFixture, TagsAreNumberedInCreationOrderAndFoundByName)
 // such a tag can be walked but not maintained or searched, so the structure check asks for a rebuild.
 TEST(CdxFixture, TagInAForeignCollationIsReportedForRebuild)
 {
-    REQUIRE_FIXTURES();
-    auto file = openFixture(QStringLiteral("harbour-cdx/REJESTR.cdx"));
+    auto file = openFixture(QStringLiteral("REJESTR.cdx"));
     for (int t = 1; t <= file->tagCount(); ++t) {
         if (file->tag(t).info().name == QLatin1String("KONTRAH")) {
             try {
@@ -148,7 +141,6 @@ class SampleFiles : public ::testing::TestWithParam<SampleTag> {};
 
 TEST_P(SampleFiles, HeaderAndKeyCountAreRead)
 {
-    REQUIRE_FIXTURES();
     const SampleTag &s = GetParam();
     auto file = openFixture(QString::fromLatin1(s.file));
     const int number = file->tagNumber(QString::fromLatin1(s.tag));
@@ -165,21 +157,19 @@ TEST_P(SampleFiles, HeaderAndKeyCountAreRead)
 
 INSTANTIATE_TEST_SUITE_P(
     OtherWriters, SampleFiles,
-    ::testing::Values(
-        SampleTag{"codebase/EXAMPLE.CDX", "CLASS_LIST", 4, 8, true, false, "grade", ""},
-        SampleTag{"codebase/EXAMPLE.CDX", "ID", 4, 8, false, true, "student_id", ""},
-        SampleTag{"codebase/EXAMPLE.CDX", "NOTDELETED", 3, 34, false, false, "l_name+f_name", ".NOT.DELETED()"},
-        SampleTag{"vfp-northwind/customers.cdx", "COMPANYNAM", 91, 41, false, false, "UPPER(companyname)", ""},
-        SampleTag{"vfp-northwind/orders.cdx", "SHIPPEDDAT", 830, 9, false, false, "shippeddate", ""},
-        SampleTag{"vfp-northwind/orders.cdx", "ORDERID", 830, 4, false, false, "orderid", ""},
-        SampleTag{"vfp-northwind/categories.cdx", "CATEGORYNM", 9, 16, false, false, "UPPER(categoryname)", ""},
-        SampleTag{"php-xbase/issue115.cdx", "COD", 1, 4, false, false, "cod", ".NOT.DELETED()"},
-        SampleTag{"harbour-cdx/REJESTR.cdx", "DATAPLAT", 2000, 8, false, false, "DTOS( DATAPLAT )", ""}));
+    ::testing::Values(SampleTag{"EXAMPLE.CDX", "CLASS_LIST", 4, 8, true, false, "grade", ""},
+                      SampleTag{"EXAMPLE.CDX", "ID", 4, 8, false, true, "student_id", ""},
+                      SampleTag{"EXAMPLE.CDX", "NOTDELETED", 3, 34, false, false, "l_name+f_name", ".NOT.DELETED()"},
+                      SampleTag{"customers.cdx", "COMPANYNAM", 91, 41, false, false, "UPPER(companyname)", ""},
+                      SampleTag{"orders.cdx", "SHIPPEDDAT", 830, 9, false, false, "shippeddate", ""},
+                      SampleTag{"orders.cdx", "ORDERID", 830, 4, false, false, "orderid", ""},
+                      SampleTag{"categories.cdx", "CATEGORYNM", 9, 16, false, false, "UPPER(categoryname)", ""},
+                      SampleTag{"issue115.cdx", "COD", 1, 4, false, false, "cod", ".NOT.DELETED()"},
+                      SampleTag{"REJESTR.cdx", "DATAPLAT", 2000, 8, false, false, "DTOS( DATAPLAT )", ""}));
 
 TEST(CdxFixture, NumericDescendingTagReadsLargestFirst)
 {
-    REQUIRE_FIXTURES();
-    auto file = openFixture(QStringLiteral("codebase/EXAMPLE.CDX"));
+    auto file = openFixture(QStringLiteral("EXAMPLE.CDX"));
     CdxOrder order(file->tag(file->tagNumber(QStringLiteral("CLASS_LIST"))));
     std::vector<double> grades;
     for (bool more = order.top(); more; more = order.next())
@@ -196,8 +186,7 @@ TEST(CdxFixture, NumericDescendingTagReadsLargestFirst)
 
 TEST(CdxFixture, IntegerAndDateKeysDecode)
 {
-    REQUIRE_FIXTURES();
-    auto file = openFixture(QStringLiteral("vfp-northwind/orders.cdx"));
+    auto file = openFixture(QStringLiteral("orders.cdx"));
     CdxCursor ids(file->tag(file->tagNumber(QStringLiteral("ORDERID"))));
     ASSERT_TRUE(ids.first());
     EXPECT_EQ(ids.key(), cdxkey::integer(10248));
@@ -215,7 +204,6 @@ class FoxProLeaves : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(FoxProLeaves, ReencodeByteForByte)
 {
-    REQUIRE_FIXTURES();
     const QByteArray bytes = cdxtest::readAll(fixtureDir() + u'/' + QString::fromLatin1(GetParam()));
     auto file = cdxtest::openBytes(bytes, sampleKeyType);
     auto page = [&](std::int64_t at) {
@@ -255,16 +243,14 @@ TEST_P(FoxProLeaves, ReencodeByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(VisualFoxPro, FoxProLeaves,
-                         ::testing::Values("vfp-northwind/customers.cdx", "vfp-northwind/orders.cdx",
-                                           "vfp-northwind/categories.cdx", "php-xbase/issue115.cdx"));
+                         ::testing::Values("customers.cdx", "orders.cdx", "categories.cdx", "issue115.cdx"));
 
 // Every distinct key of a tag, sought exactly and by a prefix, lands on its first entry in tag order.
 class RejestrSeek : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(RejestrSeek, EveryKeyIsFoundAtItsFirstEntry)
 {
-    REQUIRE_FIXTURES();
-    auto file = openFixture(QStringLiteral("harbour-cdx/REJESTR.cdx"));
+    auto file = openFixture(QStringLiteral("REJESTR.cdx"));
     CdxOrder order(file->tag(file->tagNumber(QString::fromLatin1(GetParam()))));
     std::vector<cdxtest::Entry> inOrder;
     for (bool more = order.top(); more; more = order.next())

@@ -20,16 +20,11 @@
 
 namespace cdxtest {
 
-// The shared sample files live beside the source tree (or beside the worktree's parent).
+// Index files written by other engines, copied unchanged from the shared samples (their README tells what
+// each holds); kept apart from the tables in fixtures/ so that those open without them.
 inline QString fixtureDir()
 {
-    const QString source = qEnvironmentVariable("NORVATA_SOURCE_DIR", QStringLiteral(NORVATA_TEST_SOURCE_DIR));
-    for (const QString &up : {QStringLiteral("/../shared"), QStringLiteral("/../../shared")}) {
-        const QString dir = QDir::cleanPath(source + up + QStringLiteral("/fixtures/xbase"));
-        if (QDir(dir).exists())
-            return dir;
-    }
-    return {};
+    return QStringLiteral(NORVATA_SOURCE_DIR "/tests/data/fixtures/cdx");
 }
 
 inline QByteArray readAll(const QString &path)

@@ -1,0 +1,546 @@
+#include "app/NorvataMain.h"
+
+#include "app/about.h"
+#include "app/appcontext.h"
+#include "app/widgets/formstorage.h"
+#include "app/widgets/linklabel.h"
+#include "app/widgets/messageboxprompt.h"
+#include "config/settings.h"
+#include "core/paths.h"
+#include "core/prompt.h"
+#include "core/trace.h"
+#include "core/version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMain = QString::fromLatin1(AppContext::MainSection);
+
+QFont windowFont()
+{
+    // Tahoma where it exists; otherwise a face with every Polish letter.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Noto Sans")});
+    font.setPointSize(8);
+    return font;
+}
+
+QWidget *panel(QWidget *parent, const QString &name, const QColor &color)
+{
+    auto *w = new QFrame(parent);
+    w->setObjectName(name);
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+    return w;
+}
+
+QToolButton *topButton(QWidget *parent, const QString &name, const QString &caption, QStyle::StandardPixmap icon,
+                       const QString &hint = {})
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(84);
+    return b;
+}
+
+QPushButton *bottomButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {})
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setMinimumHeight(28);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel *caption(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(AppContext &context, QStringList arguments, QWidget *parent)
+    : QMainWindow(parent), m_ctx(context), m_arguments(std::move(arguments)),
+      m_storage(std::make_unique<FormStorage>(context.settings(), kMain))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate()
+{
+    NV_TRACE("FormCreate");
+    setFont(windowFont());
+    setMinimumSize(740, 400);
+    setAcceptDrops(true);
+    setWindowTitle(QStringLiteral("Norvata wersja: " NORVATA_VERSION));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QWidget *top = panel(central, QStringLiteral("pnlGora"), Qt::white);
+    buildTopPanel(top);
+    layout->addWidget(top);
+
+    QWidget *header = panel(central, QStringLiteral("pnlNaglowek"), palette().color(QPalette::Window));
+    buildHeaderPanel(header);
+    layout->addWidget(header);
+
+    grPozycje = new QTableView(central);
+    grPozycje->setObjectName(QStringLiteral("grPozycje"));
+    grPozycje->setAlternatingRowColors(true);
+    grPozycje->horizontalHeader()->setHighlightSections(false);
+    grPozycje->verticalHeader()->setDefaultSectionSize(20);
+    layout->addWidget(grPozycje, 1);
+
+    QWidget *bottom = panel(central, QStringLiteral("pnlDol"), QColor(0xCF, 0xE8, 0xCF));
+    buildBottomPanel(bottom);
+    layout->addWidget(bottom);
+
+    setCentralWidget(central);
+    buildStatusBar();
+    buildPopupMenu();
+
+    // The window sees every key before the focused control.
+    qApp->installEventFilter(this);
+
+    m_formatDaty = m_ctx.settings().readString(kMain, QStringLiteral("FormatDaty"), QStringLiteral("yyyy-MM-dd"));
+    eDataSprzedazy->setDisplayFormat(m_formatDaty);
+
+    // Centred on the screen with a comfortable size; a stored placement wins when it fits a screen.
+    resize(980, 660);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    restoreStoredProperties();
+    if (m_ctx.settings().readInteger(kMain, QStringLiteral("PELNYEKRAN"), 1) == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    if (m_ctx.settings().readInteger(kMain, QStringLiteral("AKTUALIZACJA_DOSTEPNA"), 0) == 1)
+        PokazNowaWersje();
+
+    chkFPR->setVisible(true);
+    chkData2->setVisible(true);
+    chkData2->setChecked(m_ctx.settings().readInteger(kMain, QStringLiteral("DATASPRZEDAZY2"), 0) == 1);
+    eDataSprzedazy2->setVisible(chkData2->isChecked());
+}
+
+void TfrmMain::buildTopPanel(QWidget *top)
+{
+    auto *row = new QHBoxLayout(top);
+    row->setContentsMargins(12, 6, 8, 6);
+
+    auto *brand = new QVBoxLayout;
+    brand->setSpacing(0);
+    lbwwwlink = new LinkLabel(QStringLiteral("Norvata"), top);
+    lbwwwlink->setObjectName(QStringLiteral("lbwwwlink"));
+    lbwwwlink->setToolTip(QStringLiteral("Reklama :)"));
+    QFont brandFont = lbwwwlink->font();
+    brandFont.setPointSize(16);
+    brandFont.setBold(true);
+    lbwwwlink->setFont(brandFont);
+    connect(lbwwwlink, &LinkLabel::clicked, this, &TfrmMain::lbwwwlinkClick);
+    Label6 = new QLabel(QStringLiteral("oprogramowanie dla firm"), top);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    brand->addWidget(lbwwwlink);
+    brand->addWidget(Label6);
+    row->addLayout(brand);
+    row->addStretch(1);
+
+    btnNowy = topButton(top, QStringLiteral("btnNowy"), QStringLiteral("Nowa Faktura"), QStyle::SP_FileIcon);
+    btnKonfig = topButton(top, QStringLiteral("btnKonfig"), QStringLiteral("Konfiguracja"),
+                          QStyle::SP_FileDialogDetailedView,
+                          QStringLiteral("Różne ustawienia dotyczące pracy programu np. dane firmy, sposób obliczania "
+                                         "faktur, wydruki itd."));
+    btnRejestr = topButton(top, QStringLiteral("btnRejestr"), QStringLiteral("Rejestr"),
+                           QStyle::SP_FileDialogListView, QStringLiteral("Rejestr wystawionych faktur"));
+    btnArchiwumWydrukow = topButton(top, QStringLiteral("btnArchiwumWydrukow"), QStringLiteral("Archiwum"),
+                                    QStyle::SP_DirIcon, QStringLiteral("Archiwum wydruków"));
+    LbSpeedButton1 = topButton(top, QStringLiteral("LbSpeedButton1"), QStringLiteral("Info"),
+                               QStyle::SP_MessageBoxInformation,
+                               QStringLiteral("Tutaj właśnie możesz się dowiedzieć kto napisał ten program..."));
+    for (QToolButton *b : {btnNowy, btnKonfig, btnRejestr, btnArchiwumWydrukow, LbSpeedButton1})
+        row->addWidget(b);
+    connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(this); });
+}
+
+void TfrmMain::buildHeaderPanel(QWidget *header)
+{
+    auto *grid = new QGridLayout(header);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+
+    eOdbiorca = new QLineEdit(header);
+    eOdbiorca->setObjectName(QStringLiteral("eOdbiorca"));
+    eOdbiorca->setReadOnly(true);
+    eOdbiorca->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    eNrFaktury = new QLineEdit(header);
+    eNrFaktury->setObjectName(QStringLiteral("eNrFaktury"));
+    eNrFaktury->setToolTip(QStringLiteral("Tutaj wpisz numer faktury.\nMoże się składać z różnych znaków.\n"
+                                          "Automatyczną numerację możesz włączyć w konfiguracji."));
+    cbWydruki = new QComboBox(header);
+    cbWydruki->setObjectName(QStringLiteral("cbWydruki"));
+    cbWydruki->setToolTip(QStringLiteral("Tutaj wybierasz jaki wydruk chcesz uzyskać..."));
+    cbWydruki->setMinimumWidth(180);
+
+    auto dateEdit = [header](const QString &name) {
+        auto *d = new QDateEdit(QDate::currentDate(), header);
+        d->setObjectName(name);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    };
+    eDataSprzedazy = dateEdit(QStringLiteral("eDataSprzedazy"));
+    eDataSprzedazy2 = dateEdit(QStringLiteral("eDataSprzedazy2"));
+    chkData2 = new QCheckBox(QStringLiteral("Dodatkowa data"), header);
+    chkData2->setObjectName(QStringLiteral("chkData2"));
+    chkData2->setToolTip(QStringLiteral("Dodatkowa data sprzedaży"));
+    connect(chkData2, &QCheckBox::toggled, eDataSprzedazy2, &QWidget::setVisible);
+    eDataFaktury = dateEdit(QStringLiteral("eDataFaktury"));
+    chkTrzymajDate = new QCheckBox(QStringLiteral("Trzymaj datę"), header);
+    chkTrzymajDate->setObjectName(QStringLiteral("chkTrzymajDate"));
+    chkTrzymajDate->setToolTip(QStringLiteral("Po użyciu przycisku \"Nowa faktura\" daty nie ulegną zmianie"));
+
+    ePlatnosc = new QComboBox(header);
+    ePlatnosc->setObjectName(QStringLiteral("ePlatnosc"));
+    ePlatnosc->setEditable(true);
+    ePlatnosc->setEditText(QStringLiteral("Gotówka"));
+    ePlatnosc->setToolTip(QStringLiteral("Forma płatności. Naciśnij strzałkę obok\naby wybrać inną formę.\n"
+                                         "Można również wpisać inną..."));
+    eTermin = new QSpinBox(header);
+    eTermin->setObjectName(QStringLiteral("eTermin"));
+    eTermin->setRange(0, 9999);
+    eTermin->setToolTip(QStringLiteral("termin zapłaty za fakturę.\nJeśli wpiszesz 0 to automatycznie\n"
+                                       "pojawi się napis \"ZAPŁACONO\""));
+    eUwagi = new QLineEdit(header);
+    eUwagi->setObjectName(QStringLiteral("eUwagi"));
+    eUwagi->setToolTip(QStringLiteral("Tutaj można wpisać uwagi dotyczące dokumentu..."));
+    eIlekopii = new QSpinBox(header);
+    eIlekopii->setObjectName(QStringLiteral("eIlekopii"));
+    eIlekopii->setRange(1, 9);
+    eIlekopii->setValue(1);
+    btnDrukuj = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Drukuj"), header);
+    btnDrukuj->setObjectName(QStringLiteral("btnDrukuj"));
+    chkFPR = new QCheckBox(QStringLiteral("FPR"), header);
+    chkFPR->setObjectName(QStringLiteral("chkFPR"));
+    chkFPR->setToolTip(QStringLiteral("Naliczanie 0,1% na \nFundusz Promocji Rolnictwa"));
+
+    auto *saleDates = new QHBoxLayout;
+    saleDates->addWidget(eDataSprzedazy);
+    saleDates->addWidget(eDataSprzedazy2);
+    saleDates->addWidget(chkData2);
+    saleDates->addStretch(1);
+    auto *invoiceDate = new QHBoxLayout;
+    invoiceDate->addWidget(eDataFaktury);
+    invoiceDate->addWidget(chkTrzymajDate);
+    invoiceDate->addStretch(1);
+    auto *term = new QHBoxLayout;
+    term->addWidget(ePlatnosc, 1);
+    term->addWidget(caption(header, QStringLiteral("Termin"), eTermin));
+    term->addWidget(eTermin);
+    term->addWidget(new QLabel(QStringLiteral("dni"), header));
+    auto *copies = new QHBoxLayout;
+    copies->addWidget(eIlekopii);
+    copies->addWidget(btnDrukuj, 1);
+
+    grid->addWidget(caption(header, QStringLiteral("Odbiorca"), eOdbiorca), 0, 0);
+    grid->addWidget(eOdbiorca, 0, 1);
+    grid->addWidget(caption(header, QStringLiteral("Numer faktury"), eNrFaktury), 0, 2);
+    grid->addWidget(eNrFaktury, 0, 3);
+    grid->addWidget(caption(header, QStringLiteral("Rodzaj wydruku"), cbWydruki), 0, 4);
+    grid->addWidget(cbWydruki, 0, 5);
+
+    grid->addWidget(caption(header, QStringLiteral("Okres sprzedaży"), eDataSprzedazy), 1, 0);
+    grid->addLayout(saleDates, 1, 1);
+    grid->addWidget(caption(header, QStringLiteral("Data faktury"), eDataFaktury), 1, 2);
+    grid->addLayout(invoiceDate, 1, 3);
+    grid->addWidget(caption(header, QStringLiteral("Ilość egzemplarzy"), eIlekopii), 1, 4);
+    grid->addLayout(copies, 1, 5);
+
+    grid->addWidget(caption(header, QStringLiteral("Płatność"), ePlatnosc), 2, 0);
+    grid->addLayout(term, 2, 1);
+    grid->addWidget(caption(header, QStringLiteral("Uwagi"), eUwagi), 2, 2);
+    grid->addWidget(eUwagi, 2, 3);
+    grid->addWidget(chkFPR, 2, 5);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 3);
+    grid->setColumnStretch(5, 2);
+}
+
+void TfrmMain::buildBottomPanel(QWidget *bottom)
+{
+    auto *row = new QHBoxLayout(bottom);
+    row->setContentsMargins(10, 6, 14, 6);
+    btnPozycjaDodaj = bottomButton(bottom, QStringLiteral("btnPozycjaDodaj"), QStringLiteral("Dodaj (Ins)"),
+                                   QStringLiteral("Naciśnij aby dodać pozycję dokumentu\nz listy towarów."));
+    btnUsun = bottomButton(bottom, QStringLiteral("btnUsun"), QStringLiteral("Usuń (Del)"));
+    btnZapisRejestr = bottomButton(bottom, QStringLiteral("btnZapisRejestr"), QStringLiteral("Zapisz w rejestrze"),
+                                   QStringLiteral("Ten przycisk powoduje zapisanie\npozycji dokumentu i nagłówka\n"
+                                                  "do rejestru faktur :)"));
+    LbSpeedButton2 = bottomButton(bottom, QStringLiteral("LbSpeedButton2"), QStringLiteral("Towary"),
+                                  QStringLiteral("Kartoteka towarów..."));
+    btnPozycjaDodaj->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    btnUsun->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    btnZapisRejestr->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    for (QPushButton *b : {btnPozycjaDodaj, btnUsun, btnZapisRejestr, LbSpeedButton2})
+        row->addWidget(b);
+    row->addStretch(1);
+
+    Label7 = new QLabel(QStringLiteral("Wartość"), bottom);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    lbWartosc = new LinkLabel(QLocale().toString(0.0, 'f', 2), bottom);
+    lbWartosc->setObjectName(QStringLiteral("lbWartosc"));
+    lbWartosc->setCursor(Qt::ArrowCursor);
+    QFont totalFont = lbWartosc->font();
+    totalFont.setPointSize(14);
+    totalFont.setBold(true);
+    lbWartosc->setFont(totalFont);
+    lbWartosc->setMinimumWidth(120);
+    lbWartosc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(Label7);
+    row->addWidget(lbWartosc);
+
+    connect(btnPozycjaDodaj, &QPushButton::clicked, this, &TfrmMain::btnPozycjaDodajClick);
+    connect(btnUsun, &QPushButton::clicked, this, &TfrmMain::btnUsunClick);
+}
+
+void TfrmMain::buildStatusBar()
+{
+    lblObliczenia = new LinkLabel(QStringLiteral("Obliczenia od cen netto"), statusBar());
+    lblObliczenia->setObjectName(QStringLiteral("lblObliczenia"));
+    lblObliczenia->setMaximumWidth(150);
+    lblObliczenia->setMinimumWidth(150);
+    connect(lblObliczenia, &LinkLabel::clicked, this, [this] { setObliczeniaBrutto(!ObliczeniaBrutto()); });
+    lblNowaWersja = new QLabel(statusBar());
+    lblNowaWersja->setObjectName(QStringLiteral("lblNowaWersja"));
+    QFont bold = lblNowaWersja->font();
+    bold.setBold(true);
+    lblNowaWersja->setFont(bold);
+    QPalette p = lblNowaWersja->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    lblNowaWersja->setPalette(p);
+    statusBar()->addWidget(lblObliczenia);
+    statusBar()->addWidget(lblNowaWersja, 1);
+}
+
+void TfrmMain::buildPopupMenu()
+{
+    pmMain = new QMenu(this);
+    pmMain->setObjectName(QStringLiteral("pmMain"));
+    actObliczeniaBrutto = pmMain->addAction(QStringLiteral("Obliczenia od cen brutto"));
+    actObliczeniaBrutto->setObjectName(QStringLiteral("actObliczeniaBrutto"));
+    actObliczeniaBrutto->setCheckable(true);
+    actKolumnyTabeli = pmMain->addAction(QStringLiteral("Kolumny tabeli"));
+    actKolumnyTabeli->setObjectName(QStringLiteral("actKolumnyTabeli"));
+    // The check mark shows the mode each time the menu opens.
+    connect(pmMain, &QMenu::aboutToShow, this, [this] { actObliczeniaBrutto->setChecked(ObliczeniaBrutto()); });
+    connect(actObliczeniaBrutto, &QAction::triggered, this, [this] { setObliczeniaBrutto(!ObliczeniaBrutto()); });
+}
+
+void TfrmMain::contextMenuEvent(QContextMenuEvent *event)
+{
+    pmMain->popup(event->globalPos());
+    event->accept();
+}
+
+void TfrmMain::restoreStoredProperties()
+{
+    m_storage->restorePlacement(this);
+    if (m_storage->hasProperty(QStringLiteral("eNrFaktury"), QStringLiteral("Text")))
+        eNrFaktury->setText(m_storage->readProperty(QStringLiteral("eNrFaktury"), QStringLiteral("Text")));
+    bool ok = false;
+    const int copies = m_storage->readProperty(QStringLiteral("eIlekopii"), QStringLiteral("Value")).toInt(&ok);
+    if (ok)
+        eIlekopii->setValue(copies);
+}
+
+void TfrmMain::storeProperties()
+{
+    m_storage->savePlacement(this);
+    m_storage->writeProperty(QStringLiteral("eNrFaktury"), QStringLiteral("Text"), eNrFaktury->text());
+    m_storage->writeProperty(QStringLiteral("cbWydruki"), QStringLiteral("Text"), cbWydruki->currentText());
+    m_storage->writeProperty(QStringLiteral("eIlekopii"), QStringLiteral("Value"), QString::number(eIlekopii->value()));
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    // The first showing's steps run once the window is on screen, so messages have a parent to sit on.
+    QMetaObject::invokeMethod(this, &TfrmMain::FormShow, Qt::QueuedConnection);
+}
+
+void TfrmMain::FormShow()
+{
+    NV_TRACE("FormShow");
+    // The archive folder of printouts; an existing folder of any letter case is the one.
+    QDir().mkpath(m_ctx.dataFile(QStringLiteral("Wydruki")));
+
+    eDataSprzedazy->setDate(QDate::currentDate());
+    eDataFaktury->setDate(QDate::currentDate());
+    setObliczeniaBrutto(m_ctx.settings().readInteger(kMain, QStringLiteral("ObliczeniaBrutto"), 1) == 1);
+
+    if (!m_arguments.isEmpty())
+        OtworzPlik(m_arguments.first());
+    emit firstShowDone();
+}
+
+void TfrmMain::setObliczeniaBrutto(bool value)
+{
+    NV_TRACE("ObliczeniaBrutto");
+    if (value == m_obliczeniaBrutto)
+        return;
+    m_ctx.settings().writeInteger(kMain, QStringLiteral("ObliczeniaBrutto"), value ? 1 : 0);
+    m_obliczeniaBrutto = value;
+    lblObliczenia->setText(value ? QStringLiteral(" Obliczenia od cen brutto") : QStringLiteral(" Obliczenia od cen netto"));
+}
+
+void TfrmMain::setFormatDaty(const QString &format)
+{
+    if (format == m_formatDaty)
+        return;
+    m_formatDaty = format;
+    eDataSprzedazy->setDisplayFormat(format);
+}
+
+void TfrmMain::OtworzPlik(const QString &path)
+{
+    NV_TRACE("OtworzPlik");
+    qCDebug(lcTrace).noquote() << "fname = " + path;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    bool failed = false;
+    if (extension == QLatin1String("frp")) {
+        // No preview can show a prepared report yet, so every one counts as unreadable.
+        failed = true;
+    } else if (QFileInfo::exists(path)) {
+        failed = true;
+    }
+    if (failed)
+        m_ctx.prompt().error(QStringLiteral("Nieprawidłowy format pliku..."), QStringLiteral("Błąd odczytu"));
+    QDir::setCurrent(m_ctx.KatalogProgramu());
+}
+
+void TfrmMain::PokazNowaWersje()
+{
+    lblNowaWersja->setText(QStringLiteral("  Dostępna jest nowa wersja programu -> ") +
+                           QUrl(QString::fromLatin1(kHomePage)).host());
+}
+
+void TfrmMain::btnPozycjaDodajClick()
+{
+    NV_TRACE("btnPozycjaDodajClick");
+    emit lineAddRequested();
+    grPozycje->setFocus();
+}
+
+void TfrmMain::btnUsunClick()
+{
+    NV_TRACE("btnUsunClick");
+    emit lineDeleteRequested();
+    grPozycje->setFocus();
+}
+
+void TfrmMain::lbwwwlinkClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage))); }
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+        btnPozycjaDodajClick();
+        return true;
+    }
+    // Delete on the grid itself removes the line; inside a cell editor it edits the text.
+    if (key->key() == Qt::Key_Delete && watched == grPozycje) {
+        btnUsunClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+        OtworzPlik(urls.first().toLocalFile());
+    }
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    NV_TRACE("FormCloseQuery");
+    return true;
+}
+
+void TfrmMain::FormClose()
+{
+    NV_TRACE("FormClose");
+    m_ctx.settings().writeInteger(kMain, QStringLiteral("Wydruk"), cbWydruki->currentIndex());
+    storeProperties();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}

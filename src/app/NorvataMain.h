@@ -1,0 +1,115 @@
+#pragma once
+// The main window: the document being edited and the buttons that open every other window.
+
+#include <QMainWindow>
+#include <memory>
+
+class AppContext;
+class FormStorage;
+class LinkLabel;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QToolButton;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the command-line arguments after the program name.
+    TfrmMain(AppContext &context, QStringList arguments, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    AppContext &context() { return m_ctx; }
+
+    bool ObliczeniaBrutto() const { return m_obliczeniaBrutto; }
+    void setObliczeniaBrutto(bool value);
+    QString FormatDaty() const { return m_formatDaty; }
+    void setFormatDaty(const QString &format);
+
+    // Opens a prepared report (".frp") in the preview, anything else in the report designer.
+    void OtworzPlik(const QString &path);
+    void PokazNowaWersje();
+
+    void btnPozycjaDodajClick();
+    void btnUsunClick();
+
+signals:
+    void lineAddRequested();
+    void lineDeleteRequested();
+    // Fired once the first showing's steps have all run (tables open, lists loaded).
+    void firstShowDone();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void buildTopPanel(QWidget *panel);
+    void buildHeaderPanel(QWidget *panel);
+    void buildBottomPanel(QWidget *panel);
+    void buildStatusBar();
+    void buildPopupMenu();
+    void restoreStoredProperties();
+    void storeProperties();
+    void lbwwwlinkClick();
+
+    AppContext &m_ctx;
+    QStringList m_arguments;
+    std::unique_ptr<FormStorage> m_storage;
+    bool m_firstShowDone = false;
+    bool m_obliczeniaBrutto = false;
+    QString m_formatDaty;
+
+    // Top panel.
+    LinkLabel *lbwwwlink = nullptr;
+    QLabel *Label6 = nullptr;
+    QToolButton *btnNowy = nullptr;
+    QToolButton *btnKonfig = nullptr;
+    QToolButton *btnRejestr = nullptr;
+    QToolButton *LbSpeedButton1 = nullptr;
+    QToolButton *btnArchiwumWydrukow = nullptr;
+    // Header panel.
+    QLineEdit *eOdbiorca = nullptr;
+    QLineEdit *eNrFaktury = nullptr;
+    QDateEdit *eDataSprzedazy = nullptr;
+    QDateEdit *eDataSprzedazy2 = nullptr;
+    QCheckBox *chkData2 = nullptr;
+    QDateEdit *eDataFaktury = nullptr;
+    QCheckBox *chkTrzymajDate = nullptr;
+    QComboBox *ePlatnosc = nullptr;
+    QSpinBox *eTermin = nullptr;
+    QLineEdit *eUwagi = nullptr;
+    QSpinBox *eIlekopii = nullptr;
+    QComboBox *cbWydruki = nullptr;
+    QPushButton *btnDrukuj = nullptr;
+    QCheckBox *chkFPR = nullptr;
+    // Lines and bottom panel.
+    QTableView *grPozycje = nullptr;
+    QPushButton *btnPozycjaDodaj = nullptr;
+    QPushButton *btnUsun = nullptr;
+    QPushButton *btnZapisRejestr = nullptr;
+    QPushButton *LbSpeedButton2 = nullptr;
+    QLabel *Label7 = nullptr;
+    LinkLabel *lbWartosc = nullptr;
+    // Status bar and popup menu.
+    LinkLabel *lblObliczenia = nullptr;
+    QLabel *lblNowaWersja = nullptr;
+    QMenu *pmMain = nullptr;
+    QAction *actObliczeniaBrutto = nullptr;
+    QAction *actKolumnyTabeli = nullptr;
+};

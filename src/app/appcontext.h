@@ -1,0 +1,33 @@
+#pragma once
+// The application object: what several windows share (data directory, settings, later the table
+// handles, the document and the report engine). The main window owns it; dialogs receive it.
+
+#include <QString>
+#include <memory>
+
+class Prompt;
+class Settings;
+
+class AppContext {
+public:
+    // The main window's settings section, shared by the configuration dialog and the line handlers.
+    static constexpr const char *MainSection = "frmMain";
+
+    AppContext(QString dataDir, Prompt &prompt);
+    ~AppContext();
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
+
+    // The data directory with a trailing separator.
+    const QString &KatalogProgramu() const { return m_dataDir; }
+    // A file in the data directory, found without regard to letter case.
+    QString dataFile(const QString &name) const;
+
+    Settings &settings() { return *m_settings; }
+    Prompt &prompt() { return m_prompt; }
+
+private:
+    QString m_dataDir;
+    Prompt &m_prompt;
+    std::unique_ptr<Settings> m_settings;
+};

@@ -1,0 +1,32 @@
+// Norvata: the program's entry point.
+#include "app/NorvataMain.h"
+#include "app/appcontext.h"
+#include "app/application.h"
+#include "app/widgets/messageboxprompt.h"
+#include "core/paths.h"
+#include "core/trace.h"
+#include "core/version.h"
+
+#include <QLocale>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("Brak ekranu (DISPLAY) - nie mogę otworzyć okna. / No display: cannot open the window.\n", stderr);
+        return 1;
+    }
+    NorvataApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Norvata"));
+    QApplication::setApplicationVersion(QStringLiteral(NORVATA_VERSION));
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    trace::setEnabled(trace::requestedBy(QApplication::arguments()));
+
+    MessageBoxPrompt prompt;
+    AppContext context(paths::defaultDataDirectory(), prompt);
+    TfrmMain window(context, QApplication::arguments().mid(1));
+    prompt.setParent(&window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,219 @@
+// norvata-cli dbf: looks into a table file for support work (layout, damage, records as CSV).
+#include "cli/cli.h"
+
+#include "data/dbffile.h"
+#include "data/engine.h"
+#include "data/engineerror.h"
+#include "data/memofile.h"
+#include "data/table.h"
+
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString versionName(std::uint8_t v)
+{
+    switch (v) {
+    case 0x03:
+        return QStringLiteral("dBASE III / FoxPro 2.x bez memo");
+    case 0x83:
+        return QStringLiteral("dBASE III z memo (.dbt)");
+    case 0xF5:
+        return QStringLiteral("FoxPro 2.x z memo (.fpt)");
+    case 0x30:
+    case 0x31:
+    case 0x32:
+        return QStringLiteral("Visual FoxPro");
+    default:
+        return QStringLiteral("nieznana");
+    }
+}
+
+QString codePageName(std::uint8_t cp)
+{
+    switch (cp) {
+    case 0x00:
+        return QStringLiteral("nieoznaczona");
+    case 0x01:
+        return QStringLiteral("DOS USA 437");
+    case 0x03:
+        return QStringLiteral("Windows ANSI 1252");
+    case 0x64:
+        return QStringLiteral("DOS Europa Wschodnia 852");
+    case 0xC8:
+        return QStringLiteral("Windows Europa Wschodnia 1250");
+    default:
+        return QStringLiteral("inna");
+    }
+}
+
+// A file named on the command line: as given when it exists, else in the data directory.
+QString locate(const CliContext &ctx, const QString &name)
+{
+    const QFileInfo given(name);
+    if (given.exists())
+        return given.absoluteFilePath();
+    return paths::resolve(ctx.dataDir, name);
+}
+
+QString csvCell(QString s)
+{
+    if (s.contains(u';') || s.contains(u'"') || s.contains(u'\n') || s.contains(u'\r'))
+        return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return s;
+}
+
+void printDamage(CliContext &ctx, const data::Table &t)
+{
+    for (const QString &d : t.damage())
+        ctx.err << "uwaga: " << QFileInfo(t.filePath()).fileName() << ": " << d << '\n';
+}
+
+int info(CliContext &ctx, const QString &path)
+{
+    data::Engine engine(QStringLiteral("norvata"), ctx.dataDir);
+    data::Table t(engine, path);
+    t.setReadOnly(true);
+    t.open();
+    const auto &f = *t.file();
+    engine.setDeleted(false);
+    std::uint32_t deleted = 0;
+    for (t.first(); !t.eof(); t.next())
+        deleted += t.isDeleted() ? 1 : 0;
+
+    ctx.out << "Plik: " << QFileInfo(f.path()).fileName() << '\n';
+    ctx.out << "Wersja: 0x" << QString::number(f.version(), 16).rightJustified(2, u'0').toUpper() << " ("
+            << versionName(f.version()) << ")\n";
+    ctx.out << "Strona kodowa: 0x" << QString::number(f.codePage(), 16).rightJustified(2, u'0').toUpper() << " ("
+            << codePageName(f.codePage()) << ")\n";
+    ctx.out << "Ostatnia zmiana: "
+            << (f.lastUpdate().isValid() ? f.lastUpdate().toString(Qt::ISODate) : QStringLiteral("-")) << '\n';
+    ctx.out << "Rekordy: " << f.recordCount() << " (usunięte: " << deleted << ")\n";
+    ctx.out << "Nagłówek: " << f.headerLength() << " B, rekord: " << f.recordLength() << " B\n";
+    if (f.memo())
+        ctx.out << "Blok memo: " << f.memo()->blockSize() << '\n';
+    ctx.out << "Pola: " << t.fieldCount() << '\n';
+    for (int i = 1; i <= t.fieldCount(); ++i) {
+        const data::Field fld = t.field(i);
+        ctx.out << "  " << fld.name().leftJustified(11) << ' ' << QChar(fld.type()) << ' '
+                << QString::number(fld.width()).rightJustified(4) << ' ' << fld.decimals() << '\n';
+    }
+    if (t.tagCount() > 0) {
+        ctx.out << "Znaczniki indeksu: " << t.tagCount() << '\n';
+        for (int i = 1; i <= t.tagCount(); ++i)
+            ctx.out << "  " << i << ' ' << t.tagName(i) << '\n';
+    }
+    printDamage(ctx, t);
+    return ExitOk;
+}
+
+int dump(CliContext &ctx, const QString &path, const QString &where, bool withDeleted, const QString &order)
+{
+    data::Engine engine(QStringLiteral("norvata"), ctx.dataDir);
+    engine.setDeleted(!withDeleted);
+    engine.setExact(true);
+    engine.setSoftSeek(true);
+    data::Table t(engine, path);
+    t.setReadOnly(true);
+    t.open();
+    printDamage(ctx, t);
+    if (!order.isEmpty()) {
+        bool isNumber = false;
+        const int n = order.toInt(&isNumber);
+        if (isNumber)
+            t.setOrder(n);
+        else
+            t.setOrder(order);
+        if ((isNumber && n != 0 && t.order() != n) || (!isNumber && t.order() == 0)) {
+            ctx.err << "norvata-cli: tabela nie ma znacznika " << order << '\n';
+            return ExitFailed;
+        }
+    }
+    if (!where.isEmpty())
+        t.setQuery(where);
+
+    QStringList header;
+    if (withDeleted)
+        header << QString();
+    for (int i = 1; i <= t.fieldCount(); ++i)
+        header << t.fieldName(i);
+    ctx.out << header.join(u';') << '\n';
+
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList row;
+        if (withDeleted)
+            row << (t.isDeleted() ? QStringLiteral("*") : QString());
+        for (int i = 1; i <= t.fieldCount(); ++i) {
+            const data::Field f = t.field(i);
+            QString v;
+            try {
+                switch (f.type()) {
+                case 'D':
+                case 'T':
+                    v = f.asDate().isValid() ? f.asDate().toString(Qt::ISODate) : QString();
+                    break;
+                case 'G':
+                case 'W':
+                    v = f.isNull() ? QString() : QStringLiteral("[binarne, %1 B]").arg(f.asBytes().size());
+                    break;
+                case 'L':
+                    v = f.isNull() ? QString() : (f.asBool() ? QStringLiteral("T") : QStringLiteral("F"));
+                    break;
+                default:
+                    v = f.asString();
+                }
+            } catch (const data::EngineError &e) {
+                ctx.err << "uwaga: rekord " << t.recNo() << ", pole " << f.name() << ": " << e.message() << '\n';
+            }
+            row << csvCell(v);
+        }
+        ctx.out << row.join(u';') << '\n';
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+int runDbf(CliContext &ctx, const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    if (args.isEmpty())
+        return usageError(ctx, QStringLiteral("dbf needs info or dump"));
+    const QString sub = args.takeFirst();
+    QString file, where, order;
+    bool withDeleted = false;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--where" || a == u"--order") {
+            if (args.isEmpty())
+                return usageError(ctx, a + QStringLiteral(" needs a value"));
+            (a == u"--where" ? where : order) = args.takeFirst();
+        } else if (a == u"--deleted") {
+            withDeleted = true;
+        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+            return usageError(ctx, QStringLiteral("unexpected argument ") + a);
+        } else {
+            file = a;
+        }
+    }
+    if (file.isEmpty())
+        return usageError(ctx, QStringLiteral("dbf ") + sub + QStringLiteral(" needs a FILE"));
+    ctx.out.setEncoding(QStringConverter::Utf8);
+    try {
+        if (sub == u"info") {
+            if (!where.isEmpty() || !order.isEmpty() || withDeleted)
+                return usageError(ctx, QStringLiteral("dbf info takes only a FILE"));
+            return info(ctx, locate(ctx, file));
+        }
+        if (sub == u"dump")
+            return dump(ctx, locate(ctx, file), where, withDeleted, order);
+    } catch (const data::EngineError &e) {
+        ctx.out.flush();
+        ctx.err << "norvata-cli: " << e.message() << '\n';
+        return ExitFailed;
+    }
+    return usageError(ctx, QStringLiteral("unknown dbf command ") + sub);
+}

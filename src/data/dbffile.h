@@ -1,0 +1,127 @@
+#pragma once
+// One open DBF file shared by every handle of the table in this process: layout, records, memo, locks.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class FileIO;
+class MemoFile;
+
+struct FieldDesc {
+    QByteArray name; // upper case, as stored
+    char type = 'C';
+    int offset = 0; // in the record, after the flag byte
+    int width = 0;
+    int decimals = 0;
+    std::uint8_t flags = 0;
+    bool hidden = false;   // system column such as _NullFlags
+    int nullBit = -1;      // bit in _NullFlags telling the value is null
+    int varLengthBit = -1; // bit telling a V/Q value is shorter than the width (length in the last byte)
+};
+
+// Called on every record append and write, whichever handle did it: index tags move their entries here.
+class RecordObserver {
+public:
+    virtual ~RecordObserver() = default;
+    // `oldRecord` is null for an appended record; both buffers hold the whole record with its flag byte.
+    virtual void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) = 0;
+};
+
+class DbfFile {
+public:
+    // Shares the file with other handles of this process (registry keyed by the canonical path).
+    // Throws EngineError when the file cannot be opened as a table or the lock mode conflicts.
+    static std::shared_ptr<DbfFile> open(const QString &path, bool exclusive);
+    ~DbfFile();
+    DbfFile(const DbfFile &) = delete;
+    DbfFile &operator=(const DbfFile &) = delete;
+
+    const QString &path() const { return m_path; }
+    QString fileName() const;
+    std::uint8_t version() const { return m_version; }
+    std::uint8_t codePage() const { return m_codePage; }
+    QDate lastUpdate() const { return m_lastUpdate; }
+    int headerLength() const { return m_headerLength; }
+    int recordLength() const { return m_recordLength; }
+    bool exclusive() const { return m_exclusive; }
+    // False for damaged files and files opened read-only: nothing may write over data we could not read.
+    bool writable() const { return !m_readOnly && m_damage.isEmpty(); }
+    const QStringList &damage() const { return m_damage; }
+
+    const std::vector<FieldDesc> &fields() const { return m_fields; }
+    const FieldDesc *nullFlags() const { return m_nullFlags; }
+    MemoFile *memo() const { return m_memo.get(); }
+    bool hasMemoFields() const { return m_hasMemoFields; }
+
+    std::uint32_t recordCount() const { return m_recordCount; }
+    // Picks up records appended by another program since the last look. `dropCache` also forgets the
+    // cached pages, so a walk from the top sees what another program changed in place.
+    void refresh(bool dropCache = false);
+
+    // Copies record `recno` (1-based, whole record with flag byte) into `out`; throws when out of range.
+    void readRecord(std::uint32_t recno, char *out);
+    // The same straight from the disk, for records about to be changed.
+    void readRecordFresh(std::uint32_t recno, char *out);
+    // Memo block number stored in a memo field of a record buffer (0 when none).
+    std::uint32_t memoBlock(const char *record, const FieldDesc &field) const;
+    void setMemoBlock(char *record, const FieldDesc &field, std::uint32_t block) const;
+
+    // Appends under the header lock, re-reading the count another program may have moved; returns the recno.
+    std::uint32_t appendRecord(const char *record);
+    // Rewrites a record under its record lock; `oldRecord` is what the caller saw before the change.
+    void writeRecord(std::uint32_t recno, const char *record, const char *oldRecord);
+
+    void addObserver(RecordObserver *observer);
+    void removeObserver(RecordObserver *observer);
+
+private:
+    DbfFile() = default;
+    void readHeader();
+    void openMemo();
+    void lockOrThrow(std::int64_t offset, const QString &what);
+    void touchHeader(bool countChanged);
+    void notify(std::uint32_t recno, const char *oldRecord, const char *newRecord);
+
+    struct Page {
+        std::uint32_t first = 0; // first recno held
+        std::uint32_t count = 0;
+        std::uint64_t used = 0;
+        std::vector<char> bytes;
+    };
+    const char *cachedRecord(std::uint32_t recno);
+    void storeInCache(std::uint32_t recno, const char *record);
+
+    QString m_path;
+    QString m_key;
+    std::unique_ptr<FileIO> m_io;
+    std::unique_ptr<MemoFile> m_memo;
+    bool m_exclusive = false;
+    bool m_readOnly = false;
+    std::uint8_t m_version = 0;
+    std::uint8_t m_codePage = 0;
+    QDate m_lastUpdate;
+    QDate m_dateWritten;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    std::uint32_t m_recordCount = 0;
+    std::uint32_t m_headerCount = 0; // as the header last said
+    bool m_hasMemoFields = false;
+    std::vector<FieldDesc> m_fields;
+    const FieldDesc *m_nullFlags = nullptr;
+    QStringList m_damage;
+    std::vector<RecordObserver *> m_observers;
+
+    std::vector<Page> m_pages;
+    std::uint32_t m_recordsPerPage = 1;
+    std::uint64_t m_clock = 0;
+};
+
+} // namespace data

@@ -1,0 +1,148 @@
+#include "data/fileio.h"
+
+#include "data/engineerror.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace data {
+namespace {
+
+FileFactory &factory()
+{
+    static FileFactory f;
+    return f;
+}
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+class PosixFile final : public FileIO {
+public:
+    PosixFile(const QString &path, int fd) : FileIO(path), m_fd(fd) {}
+    ~PosixFile() override { ::close(m_fd); }
+
+    std::int64_t readAt(std::int64_t offset, void *buffer, std::int64_t length) override
+    {
+        auto *p = static_cast<char *>(buffer);
+        std::int64_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(m_fd, p + done, static_cast<size_t>(length - done), offset + done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EngineError(fileName(), QStringLiteral("błąd odczytu: ") + systemError(errno));
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+    void writeAt(std::int64_t offset, const void *buffer, std::int64_t length) override
+    {
+        const auto *p = static_cast<const char *>(buffer);
+        std::int64_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pwrite(m_fd, p + done, static_cast<size_t>(length - done), offset + done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EngineError(fileName(), QStringLiteral("błąd zapisu: ") + systemError(errno));
+            }
+            done += n;
+        }
+    }
+
+    std::int64_t size() override
+    {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            throw EngineError(fileName(), systemError(errno));
+        return st.st_size;
+    }
+
+    void flush() override { ::fdatasync(m_fd); }
+
+    // Open-file-description locks: held per handle, so closing another descriptor of the same file
+    // (a second table object, a library reading it) does not drop them as classic POSIX locks would.
+    bool tryLock(std::int64_t offset, std::int64_t length, Lock kind) override
+    {
+        struct flock fl {};
+        fl.l_type = kind == Lock::Exclusive ? F_WRLCK : F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = offset;
+        fl.l_len = length;
+        while (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EACCES || errno == EAGAIN)
+                return false;
+            throw EngineError(fileName(), QStringLiteral("blokada pliku: ") + systemError(errno));
+        }
+        return true;
+    }
+
+    void unlock(std::int64_t offset, std::int64_t length) override
+    {
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = offset;
+        fl.l_len = length;
+        ::fcntl(m_fd, F_OFD_SETLK, &fl);
+    }
+
+private:
+    QString fileName() const { return QFileInfo(path()).fileName(); }
+    int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<FileIO> openPosixFile(const QString &path, OpenMode mode)
+{
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::ReadOnly:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case OpenMode::Create:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw EngineError(QFileInfo(path).fileName(),
+                          QStringLiteral("nie można otworzyć pliku: ") + systemError(errno));
+    return std::make_unique<PosixFile>(path, fd);
+}
+
+std::unique_ptr<FileIO> openFile(const QString &path, OpenMode mode)
+{
+    if (factory())
+        return factory()(path, mode);
+    return openPosixFile(path, mode);
+}
+
+void setFileFactory(FileFactory f)
+{
+    factory() = std::move(f);
+}
+
+} // namespace data

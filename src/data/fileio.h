@@ -1,0 +1,45 @@
+#pragma once
+// The single door through which the engine touches files; tests replace it to inject failures.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace data {
+
+class FileIO {
+public:
+    enum class Lock { Shared, Exclusive };
+
+    virtual ~FileIO() = default;
+    // Bytes actually read (short at the end of the file); throws EngineError on an I/O error.
+    virtual std::int64_t readAt(std::int64_t offset, void *buffer, std::int64_t length) = 0;
+    // Writes all bytes or throws EngineError; never truncates.
+    virtual void writeAt(std::int64_t offset, const void *buffer, std::int64_t length) = 0;
+    virtual std::int64_t size() = 0;
+    virtual void flush() = 0;
+    // Byte-range locks, per open file (not per process): false when another holder conflicts.
+    virtual bool tryLock(std::int64_t offset, std::int64_t length, Lock kind) = 0;
+    virtual void unlock(std::int64_t offset, std::int64_t length) = 0;
+    const QString &path() const { return m_path; }
+
+protected:
+    explicit FileIO(QString path) : m_path(std::move(path)) {}
+
+private:
+    QString m_path;
+};
+
+enum class OpenMode { ReadOnly, ReadWrite, Create };
+
+// Opens through the current factory; throws EngineError naming the file when it cannot.
+std::unique_ptr<FileIO> openFile(const QString &path, OpenMode mode);
+
+// Tests install a factory that wraps or replaces the real files; an empty function restores the default.
+using FileFactory = std::function<std::unique_ptr<FileIO>(const QString &path, OpenMode mode)>;
+void setFileFactory(FileFactory factory);
+std::unique_ptr<FileIO> openPosixFile(const QString &path, OpenMode mode);
+
+} // namespace data

@@ -1,0 +1,16 @@
+#include "clirunner.h"
+
+#include <QProcess>
+
+CliRun runCli(const QStringList &arguments, const QByteArray &stdinData)
+{
+    QProcess p;
+    p.start(QStringLiteral(NORVATA_PROGRAM_DIR "/norvata-cli"), arguments);
+    p.waitForStarted();
+    if (!stdinData.isEmpty())
+        p.write(stdinData);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
