@@ -14,8 +14,8 @@ int runDbf(CliContext &ctx, const QStringList &args);
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG]",
-     "table file: layout and damage (info), records as CSV (dump)", runDbf},
+    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
+     "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 

@@ -132,6 +132,12 @@ QStringList CdxFile::tagNames() const
     return names;
 }
 
+bool CdxFile::validTagName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+    return valid.match(tagKey(name)).hasMatch();
+}
+
 void CdxFile::refuse(const QString &detail) const
 {
     throw CdxError(CdxError::Kind::Refused, fileName(), detail);
@@ -139,9 +145,8 @@ void CdxFile::refuse(const QString &detail) const
 
 CdxTag &CdxFile::createTag(const TagSpec &spec, CdxSorter &entries)
 {
-    static const QRegularExpression validName(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
     const QString name = tagKey(spec.name);
-    if (!validName.match(name).hasMatch())
+    if (!validTagName(name))
         refuse(QStringLiteral("niedozwolona nazwa znacznika „%1”").arg(spec.name));
     if (spec.keyLength < 1 || spec.keyLength > CdxTag::kMaxKeyLength)
         refuse(QStringLiteral("klucz znacznika %1 ma %2 znaków, a może mieć od 1 do %3")

@@ -52,6 +52,8 @@ public:
     QStringList tagNames() const;
     // The directory's form of a name: upper case, cut to 10 characters.
     static QString tagKey(const QString &name);
+    // Letters, digits and underscores, not starting with a digit.
+    static bool validTagName(const QString &name);
 
     // Creates a tag from sorted entries, or rebuilds a same-named one in place (keeping its number).
     // Throws CdxError (refused) for a bad name, key length or expression, leaving the file as it was.

@@ -320,6 +320,11 @@ QString CdxIndex::tagExpression(int tag) const
     return m_cdx->tag(tag).info().expression;
 }
 
+int CdxIndex::tagNumber(const QString &name) const
+{
+    return m_cdx->tagNumber(name);
+}
+
 std::unique_ptr<Order> CdxIndex::makeOrder(int tag)
 {
     if (tag < 1 || tag > tagCount())
@@ -353,20 +358,37 @@ void CdxIndex::recordWritten(std::uint32_t recno, const char *oldRecord, const c
     m_cdx->flush();
 }
 
+int CdxIndex::newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
+                              const Expression &key)
+{
+    if (!CdxFile::validTagName(name))
+        throw CdxError(CdxError::Kind::Refused, indexFile,
+                       QStringLiteral("niedozwolona nazwa znacznika „%1”").arg(name));
+    // The longest value the expression can give, so that no key is ever cut: text by its static width
+    // (TRIM keeps the width, DTOS gives 8, + adds), numbers and dates in eight bytes.
+    const ExprType type = key.type();
+    const int keyLength = type == ExprType::Char ? key.width() : type == ExprType::Logical ? 1 : 8;
+    if (keyLength > CdxTag::kMaxKeyLength)
+        throw CdxError(CdxError::Kind::Refused, indexFile,
+                       QStringLiteral("klucz znacznika %1 (%2) może mieć %3 znaków, a najwyżej wolno %4")
+                           .arg(CdxFile::tagKey(name), expression)
+                           .arg(keyLength)
+                           .arg(CdxTag::kMaxKeyLength));
+    if (keyLength < 1)
+        throw CdxError(
+            CdxError::Kind::Refused, indexFile,
+            QStringLiteral("wyrażenie znacznika %1 (%2) daje pusty klucz").arg(CdxFile::tagKey(name), expression));
+    return keyLength;
+}
+
 void CdxIndex::createTag(const QString &name, const QString &expression, bool descending)
 {
     TagKeys k;
     k.key = compile(expression);
     const ExprType type = k.key->type();
-    const int keyLength = type == ExprType::Char ? k.key->width() : type == ExprType::Logical ? 1 : 8;
-    if (keyLength > CdxTag::kMaxKeyLength)
-        throw CdxError(CdxError::Kind::Refused, m_cdx->fileName(),
-                       QStringLiteral("klucz znacznika %1 (%2) może mieć %3 znaków, a najwyżej wolno %4")
-                           .arg(CdxFile::tagKey(name), expression)
-                           .arg(keyLength)
-                           .arg(CdxTag::kMaxKeyLength));
+    const int keyLength = newTagKeyLength(m_cdx->fileName(), name, expression, *k.key);
     m_table->refresh();
-    CdxSorter entries(std::max(keyLength, 1));
+    CdxSorter entries(keyLength);
     std::vector<char> record(std::size_t(m_table->recordLength()));
     QByteArray key;
     for (std::uint32_t recno = 1; recno <= m_table->recordCount(); ++recno) {
@@ -398,6 +420,8 @@ void indexTag(Table &table, const QString &file, const QString &tag, const QStri
     if (!table.exclusive())
         throw EngineError(table.file()->fileName(),
                           QStringLiteral("znacznik indeksu można założyć tylko na tabeli otwartej na wyłączność"));
+    // Everything that can be refused is refused before a new index file appears.
+    CdxIndex::newTagKeyLength(QFileInfo(own).fileName(), tag, expression, *table.compile(expression));
     auto index = CdxIndex::createFor(table.file());
     index->createTag(tag, expression, descending);
     table.setOrderSource(index);

@@ -47,6 +47,7 @@ public:
     QString tagName(int tag) const override;
     QString tagExpression(int tag) const override;
     std::unique_ptr<Order> makeOrder(int tag) override;
+    int tagNumber(const QString &name) const override;
     void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) override;
 
     CdxTagSummary summary(int tag) const;
@@ -66,6 +67,10 @@ private:
 
     CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path);
     static std::shared_ptr<CdxIndex> open(const std::shared_ptr<DbfFile> &table, bool create);
+    friend void indexTag(Table &, const QString &, const QString &, const QString &, bool);
+    // The key length of a new tag over `key`; throws CdxError (refused) for a bad name or a key over the limit.
+    static int newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
+                               const Expression &key);
     std::unique_ptr<Expression> compile(const QString &text) const;
     void compileTags();
     void checkAgainstTable();

@@ -39,6 +39,15 @@ public:
     virtual QString tagName(int tag) const = 0; // tag numbers from 1, in order of creation
     virtual QString tagExpression(int tag) const = 0;
     virtual std::unique_ptr<Order> makeOrder(int tag) = 0;
+    // The tag a name selects, 0 when none; the index decides how names compare (a compound index keeps
+    // ten characters of a longer name).
+    virtual int tagNumber(const QString &name) const
+    {
+        for (int t = 1; t <= tagCount(); ++t)
+            if (tagName(t).compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                return t;
+        return 0;
+    }
 };
 
 } // namespace data
