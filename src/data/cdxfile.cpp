@@ -49,6 +49,8 @@ std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<IndexIo> io, const KeyTyp
     file->m_store->read(0, header);
     if (!(header[kOptionsField] & kCompoundOption))
         file->m_store->damaged(QStringLiteral("to nie jest złożony plik indeksu"));
+    if (file->m_store->updateInterrupted())
+        file->m_store->damaged(QStringLiteral("program zakończył pracę w trakcie zmiany indeksu"));
     file->loadDirectory(keyTypeOf);
     return file;
 }

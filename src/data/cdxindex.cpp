@@ -10,8 +10,10 @@
 #include "data/expr.h"
 #include "data/table.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -23,6 +25,7 @@ namespace {
 
 // Options bit of tags over nullable columns: every key starts with 0x80 (0x00 for a null value).
 constexpr std::uint8_t kNullableOption = 0x02;
+constexpr int kFlushIntervalMs = 250;
 
 // One index object per open table file, so that every handle walks and maintains the same tags.
 std::map<const DbfFile *, std::weak_ptr<CdxIndex>> &registry()
@@ -46,30 +49,39 @@ CdxKeyType keyTypeOf(ExprType type)
     return CdxKeyType::Character;
 }
 
-// The bytes of a key value: `width` is the key length less any null-marker byte. A numeric key four bytes
-// wide is an integer column's key.
-void appendValue(const Expression &key, const ExprContext &ctx, int width, std::vector<char> &scratch, QByteArray &out)
+// Writes a key value into `out` (exactly `width` bytes: the key length less any null-marker byte). A
+// numeric key four bytes wide is an integer column's key.
+void writeValue(const Expression &key, const ExprContext &ctx, int width, std::vector<char> &scratch, char *out)
 {
+    QByteArray encoded;
     switch (key.type()) {
     case ExprType::Char: {
-        scratch.resize(std::size_t(std::max(key.width(), 1)));
+        if (key.width() <= width) {
+            const int n = key.evaluateKey(ctx, out);
+            std::memset(out + n, ' ', std::size_t(width - n));
+            return;
+        }
+        // A tag written elsewhere with shorter keys than the expression's width: cut as that writer did.
+        scratch.resize(std::size_t(key.width()));
         const int n = std::min(key.evaluateKey(ctx, scratch.data()), width);
-        out.append(scratch.data(), n);
-        out.append(width - n, ' ');
+        std::memcpy(out, scratch.data(), std::size_t(n));
+        std::memset(out + n, ' ', std::size_t(width - n));
         return;
     }
     case ExprType::Numeric: {
         const double v = key.evaluate(ctx).number;
-        out.append(width == 4 ? cdxkey::integer(std::int32_t(std::lround(v))) : cdxkey::numeric(v));
-        return;
+        encoded = width == 4 ? cdxkey::integer(std::int32_t(std::lround(v))) : cdxkey::numeric(v);
+        break;
     }
     case ExprType::Date:
-        out.append(cdxkey::numeric(double(key.evaluate(ctx).julian)));
-        return;
+        encoded = cdxkey::numeric(double(key.evaluate(ctx).julian));
+        break;
     case ExprType::Logical:
-        out.append(cdxkey::logical(key.evaluate(ctx).logical));
-        return;
+        encoded = cdxkey::logical(key.evaluate(ctx).logical);
+        break;
     }
+    std::memset(out, 0, std::size_t(width));
+    std::memcpy(out, encoded.constData(), std::size_t(std::min<int>(width, encoded.size())));
 }
 
 } // namespace
@@ -272,10 +284,11 @@ bool CdxIndex::keyOf(std::size_t t, const char *record, std::uint32_t recno, QBy
     if (k.condition && !k.condition->evaluateBool(ctx))
         return false;
     const int keyLength = m_cdx->tag(int(t) + 1).keyLength();
-    if (k.nullable)
-        out.append('\x80');
-    appendValue(*k.key, ctx, keyLength - int(out.size()), m_scratch, out);
-    out.resize(keyLength, ' ');
+    out.resize(keyLength);
+    const int marker = k.nullable ? 1 : 0;
+    if (marker)
+        out[0] = '\x80';
+    writeValue(*k.key, ctx, keyLength - marker, m_scratch, out.data() + marker);
     return true;
 }
 
@@ -353,9 +366,31 @@ void CdxIndex::recordWritten(std::uint32_t recno, const char *oldRecord, const c
         if (has)
             tag.insert(after, recno);
     }
-    // The table's record is on disk already: the index follows at once, so that a killed program leaves
-    // the two in step (no sync to the platter, as for the table itself).
-    m_cdx->flush();
+    flushSoon();
+}
+
+void CdxIndex::flushSoon()
+{
+    if (!m_sinceFlush.isValid() || m_sinceFlush.elapsed() >= kFlushIntervalMs) {
+        m_cdx->flush();
+        m_sinceFlush.start();
+        return;
+    }
+    if (m_idleFlushPending || !QCoreApplication::instance())
+        return;
+    m_idleFlushPending = true;
+    QTimer::singleShot(kFlushIntervalMs, [weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_idleFlushPending = false;
+        try {
+            self->m_cdx->flush();
+            self->m_sinceFlush.start();
+        } catch (const EngineError &e) {
+            qWarning() << e.message();
+        }
+    });
 }
 
 int CdxIndex::newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
@@ -381,29 +416,50 @@ int CdxIndex::newTagKeyLength(const QString &indexFile, const QString &name, con
     return keyLength;
 }
 
-void CdxIndex::createTag(const QString &name, const QString &expression, bool descending)
+void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
 {
-    TagKeys k;
-    k.key = compile(expression);
-    const ExprType type = k.key->type();
-    const int keyLength = newTagKeyLength(m_cdx->fileName(), name, expression, *k.key);
+    struct Pending {
+        std::unique_ptr<Expression> key;
+        int keyLength;
+        std::unique_ptr<CdxSorter> entries;
+    };
+    std::vector<Pending> pending;
+    for (const CdxNewTag &tag : tags) {
+        auto key = compile(tag.expression);
+        const int keyLength = newTagKeyLength(m_cdx->fileName(), tag.name, tag.expression, *key);
+        pending.push_back({std::move(key), keyLength, nullptr});
+    }
+    // The tags share the sorting memory, so that several at once need no more than one.
+    const std::size_t budget = CdxSorter::kDefaultBudget / std::max<std::size_t>(pending.size(), 1);
+    for (Pending &p : pending)
+        p.entries = std::make_unique<CdxSorter>(p.keyLength, budget);
     m_table->refresh();
-    CdxSorter entries(keyLength);
     std::vector<char> record(std::size_t(m_table->recordLength()));
-    QByteArray key;
+    std::vector<char> key(CdxTag::kMaxKeyLength);
     for (std::uint32_t recno = 1; recno <= m_table->recordCount(); ++recno) {
         m_table->readRecord(recno, record.data());
         const ExprContext ctx{record.data(), recno, &m_switches};
-        key.clear();
-        appendValue(*k.key, ctx, keyLength, m_scratch, key);
-        entries.add(key, recno);
+        for (Pending &p : pending) {
+            writeValue(*p.key, ctx, p.keyLength, m_scratch, key.data());
+            p.entries->add(key.data(), recno);
+        }
     }
-    m_cdx->createTag({name, expression, {}, descending, false, keyLength, keyTypeOf(type)}, entries);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        m_cdx->createTag({tags[i].name, tags[i].expression, {}, tags[i].descending, false, pending[i].keyLength,
+                          keyTypeOf(pending[i].key->type())},
+                         *pending[i].entries);
+        pending[i].entries.reset();
+    }
     m_cdx->flush();
     compileTags();
 }
 
 void indexTag(Table &table, const QString &file, const QString &tag, const QString &expression, bool descending)
+{
+    indexTags(table, file, {{tag, expression, descending}});
+}
+
+void indexTags(Table &table, const QString &file, const std::vector<CdxNewTag> &tags)
 {
     if (!table.isOpen())
         throw EngineError(msg::closedTable());
@@ -421,9 +477,10 @@ void indexTag(Table &table, const QString &file, const QString &tag, const QStri
         throw EngineError(table.file()->fileName(),
                           QStringLiteral("znacznik indeksu można założyć tylko na tabeli otwartej na wyłączność"));
     // Everything that can be refused is refused before a new index file appears.
-    CdxIndex::newTagKeyLength(QFileInfo(own).fileName(), tag, expression, *table.compile(expression));
+    for (const CdxNewTag &tag : tags)
+        CdxIndex::newTagKeyLength(QFileInfo(own).fileName(), tag.name, tag.expression, *table.compile(tag.expression));
     auto index = CdxIndex::createFor(table.file());
-    index->createTag(tag, expression, descending);
+    index->createTags(tags);
     table.setOrderSource(index);
 }
 

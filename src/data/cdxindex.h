@@ -7,6 +7,7 @@
 #include "data/order.h"
 #include "data/switches.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +20,13 @@ class CdxFile;
 class CdxTag;
 class Expression;
 class Table;
+
+// A tag to create: name, key expression, direction.
+struct CdxNewTag {
+    QString name;
+    QString expression;
+    bool descending = false;
+};
 
 struct CdxTagSummary {
     QString name;
@@ -51,10 +59,11 @@ public:
     void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) override;
 
     CdxTagSummary summary(int tag) const;
-    // Builds a tag from every record of the table, deleted ones included (they keep their keys); a tag of
-    // the same name is rebuilt in place. The key is as long as the longest value the expression can give
-    // (its static width); longer than 240 bytes is refused, as is an expression that does not compile.
-    void createTag(const QString &name, const QString &expression, bool descending);
+    // Builds tags from every record of the table (read once for all of them), deleted records included
+    // since they keep their keys; a tag of the same name is rebuilt in place. A key is as long as the
+    // longest value its expression can give (the static width); longer than 240 bytes is refused, as is an
+    // expression that does not compile, before anything is written.
+    void createTags(const std::vector<CdxNewTag> &tags);
     const QString &path() const { return m_path; }
 
 private:
@@ -67,7 +76,7 @@ private:
 
     CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path);
     static std::shared_ptr<CdxIndex> open(const std::shared_ptr<DbfFile> &table, bool create);
-    friend void indexTag(Table &, const QString &, const QString &, const QString &, bool);
+    friend void indexTags(Table &, const QString &, const std::vector<CdxNewTag> &);
     // The key length of a new tag over `key`; throws CdxError (refused) for a bad name or a key over the limit.
     static int newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
                                const Expression &key);
@@ -79,6 +88,9 @@ private:
     bool keyOf(std::size_t t, const char *record, std::uint32_t recno, QByteArray &out) const;
     // A sought value or scope bound (Windows-1250 text) as the tag's key bytes.
     QByteArray soughtKey(std::size_t t, const QByteArray &text) const;
+    // Writes changes through at most every few hundred milliseconds while records keep coming, and once
+    // the program is idle; the file's update marker reports a stop in between.
+    void flushSoon();
 
     std::shared_ptr<DbfFile> m_table;
     std::unique_ptr<CdxFile> m_cdx;
@@ -86,6 +98,8 @@ private:
     std::vector<TagKeys> m_keys; // by tag number - 1
     Switches m_switches;         // key expressions use none of the engine's switches
     mutable std::vector<char> m_scratch;
+    QElapsedTimer m_sinceFlush;
+    bool m_idleFlushPending = false;
 };
 
 // The index step's entry point: creates (or rebuilds) `tag` with `expression` in the index file `file`
@@ -93,5 +107,7 @@ private:
 // opened exclusively, and shows the table the new tag. Throws EngineError when the table is not open
 // exclusively or the expression is refused.
 void indexTag(Table &table, const QString &file, const QString &tag, const QString &expression, bool descending);
+// Several tags at once, in the given order, reading the table once.
+void indexTags(Table &table, const QString &file, const std::vector<CdxNewTag> &tags);
 
 } // namespace data

@@ -260,8 +260,12 @@ bool fits(const CdxNode &node, char pad)
     return node.count() <= interiorCapacity(node.keyLength);
 }
 
-void encode(const CdxNode &node, char pad, CdxPage &p)
+void encode(const CdxNode &node, char pad, CdxPage &p) { encodeIfFits(node, pad, p); }
+
+bool encodeIfFits(const CdxNode &node, char pad, CdxPage &p)
 {
+    if (!node.leaf() && node.count() > interiorCapacity(node.keyLength))
+        return false;
     p.fill(0);
     const int count = node.count();
     const int keyLength = node.keyLength;
@@ -276,7 +280,7 @@ void encode(const CdxNode &node, char pad, CdxPage &p)
             putBig32(p, at + keyLength, node.recnos[i]);
             putBig32(p, at + keyLength + 4, node.children[i]);
         }
-        return;
+        return true;
     }
     const std::uint32_t maxRecno = count ? *std::max_element(node.recnos.begin(), node.recnos.end()) : 0;
     const Layout layout = layoutFor(keyLength, maxRecno);
@@ -294,8 +298,10 @@ void encode(const CdxNode &node, char pad, CdxPage &p)
         const int trail = trailing(node.key(i), keyLength, pad);
         const int dup = i == 0 ? 0 : duplicate(node.key(i - 1), prevTrail, node.key(i), trail, keyLength);
         const int stored = keyLength - dup - trail;
+        if (end - stored < 24 + count * layout.bytes)
+            return false;
         end -= stored;
-        std::memcpy(p.data() + end, node.key(i) + dup, stored);
+        copyBytes(p.data() + end, node.key(i) + dup, stored);
         const std::uint64_t v = node.recnos[i] | (std::uint64_t(dup) << layout.recBits) |
                                 (std::uint64_t(trail) << (layout.recBits + layout.countBits));
         for (int b = 0; b < layout.bytes; ++b)
@@ -303,6 +309,7 @@ void encode(const CdxNode &node, char pad, CdxPage &p)
         prevTrail = trail;
     }
     put16(p, 12, std::uint16_t(end - 24 - count * layout.bytes));
+    return true;
 }
 
 } // namespace cdxnode

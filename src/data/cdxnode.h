@@ -72,6 +72,8 @@ bool decode(const CdxPage &page, int keyLength, char pad, std::int64_t fileEnd, 
 int leafBytes(const CdxNode &node, int from, int to, char pad);
 bool fits(const CdxNode &node, char pad);
 void encode(const CdxNode &node, char pad, CdxPage &page);
+// The same in one pass when the node fits in a page; false (the page then holds nothing useful) when not.
+bool encodeIfFits(const CdxNode &node, char pad, CdxPage &page);
 
 } // namespace cdxnode
 } // namespace data

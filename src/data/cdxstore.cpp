@@ -66,11 +66,27 @@ void CdxStore::read(std::int64_t offset, CdxPage &page)
     page = slot(offset, true).page;
 }
 
+void CdxStore::markUpdating()
+{
+    if (m_updating)
+        return;
+    Slot &header = slot(0, true);
+    header.page[kUpdateMarkerField] = 1;
+    header.dirty = true;
+    m_io->writeAt(0, header.page.data(), kCdxPageSize);
+    m_updating = true;
+}
+
+bool CdxStore::updateInterrupted() { return slot(0, true).page[kUpdateMarkerField] != 0; }
+
 void CdxStore::write(std::int64_t offset, const CdxPage &page)
 {
+    markUpdating();
     Slot &s = slot(offset, false);
     s.page = page;
     s.dirty = true;
+    if (offset == 0)
+        s.page[kUpdateMarkerField] = 1;
     m_end = std::max(m_end, offset + kCdxPageSize);
 }
 
@@ -102,6 +118,7 @@ void CdxStore::patchSibling(std::int64_t offset, bool left, std::int32_t value)
 {
     if (!isPage(offset))
         damaged(QStringLiteral("dowiązanie poza plikiem (%1)").arg(offset));
+    markUpdating();
     Slot &s = slot(offset, true);
     const int at = left ? 4 : 8;
     for (int i = 0; i < 4; ++i)
@@ -180,9 +197,13 @@ void CdxStore::release(std::int64_t offset)
 
 void CdxStore::flush()
 {
+    if (!m_updating) {
+        m_io->flush();
+        return;
+    }
     std::vector<Slot *> dirty;
     for (Slot &s : m_pages)
-        if (s.dirty)
+        if (s.dirty && s.offset != 0)
             dirty.push_back(&s);
     std::sort(dirty.begin(), dirty.end(), [](const Slot *a, const Slot *b) { return a->offset < b->offset; });
     // Neighbouring pages go out in one write: a bulk build leaves long runs of them.
@@ -200,6 +221,12 @@ void CdxStore::flush()
             dirty[k]->dirty = false;
         i = j;
     }
+    // Everything else is written: the header goes last, its marker cleared.
+    Slot &header = slot(0, true);
+    header.page[kUpdateMarkerField] = 0;
+    m_io->writeAt(0, header.page.data(), kCdxPageSize);
+    header.dirty = false;
+    m_updating = false;
     m_io->flush();
 }
 

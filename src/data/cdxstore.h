@@ -19,6 +19,10 @@ public:
     // The free-page list starts at this offset of the file header; each free page holds the next one's
     // offset in its first four bytes, 0 ending the list.
     static constexpr int kFreeListField = 4;
+    // A byte of the file header that other writers leave zero. It is set on disk before the first change
+    // after a flush can reach the file, and cleared by the flush that has written every change: found set
+    // when the file opens, it means a program stopped in the middle of an update.
+    static constexpr int kUpdateMarkerField = 496;
 
     CdxStore(std::unique_ptr<IndexIo> io, std::size_t cachePages);
     ~CdxStore();
@@ -52,8 +56,10 @@ public:
     // Follows the free-page list to its end; throws a damage error on a pointer outside the file or a loop.
     void checkFreeList();
 
-    // Writes dirty pages in file order and flushes the file.
+    // Writes dirty pages in file order, the file header last, and flushes the file.
     void flush();
+    bool updateInterrupted();
+    bool hasChanges() const { return m_updating; }
     [[noreturn]] void damaged(const QString &detail) const;
     std::size_t cachedPages() const { return m_pages.size(); }
 
@@ -65,10 +71,12 @@ private:
     };
     Slot &slot(std::int64_t offset, bool load);
     void evict();
+    void markUpdating();
 
     std::unique_ptr<IndexIo> m_io;
     std::size_t m_capacity;
     std::int64_t m_end = 0;
+    bool m_updating = false;
     std::list<Slot> m_pages; // most recently used first
     std::unordered_map<std::int64_t, std::list<Slot>::iterator> m_index;
 };

@@ -371,8 +371,9 @@ void CdxTag::settleAfterInsert(std::vector<PathItem> &path)
         if (!item.changed)
             return;
         CdxNode &n = at(item);
-        if (cdxnode::fits(n, pad())) {
-            write(n);
+        CdxPage encoded;
+        if (cdxnode::encodeIfFits(n, pad(), encoded)) {
+            m_store.write(n.page, encoded);
             if (level > 0) {
                 PathItem &parent = path[level - 1];
                 if (compareEntry(at(parent).key(parent.index), at(parent).recnos[parent.index], n.lastKey(),

@@ -183,7 +183,8 @@ public:
     int allowed = 1 << 30;
 };
 
-TEST(CdxDamage, KillDuringAnUpdateLeavesAFileThatOpensOrIsReported)
+// However far a flush got, the file header still carries the update marker: the next open reports it.
+TEST(CdxDamage, KillDuringAFlushIsReportedAtTheNextOpen)
 {
     const QByteArray good = goodFile();
     for (int allowed = 0; allowed < 40; ++allowed) {
@@ -199,24 +200,37 @@ TEST(CdxDamage, KillDuringAnUpdateLeavesAFileThatOpensOrIsReported)
         raw.allowed = 1 << 30;
         try {
             useEverything(left);
+            ADD_FAILURE() << "not noticed after " << allowed << " pages";
         } catch (const CdxError &e) {
             EXPECT_TRUE(e.damaged()) << e.message().toStdString();
         }
     }
 }
 
-TEST(CdxDamage, WriteFailureIsAnIoError)
+TEST(CdxDamage, ChangesNotYetWrittenWhenTheProgramStopsAreReported)
 {
-    auto io = std::make_unique<InterruptedIo>();
-    io->allowed = 0;
-    auto file = CdxFile::create(std::move(io));
+    auto file = cdxtest::openBytes(goodFile());
+    file->tag(1).insert(cdxkey::character("NOWY", 20), 4000);
+    const QByteArray stopped = static_cast<MemoryIndexIo &>(file->io()).bytes();
+    EXPECT_THROW(useEverything(stopped), CdxError);
+    file->flush();
+    EXPECT_NO_THROW(useEverything(static_cast<MemoryIndexIo &>(file->io()).bytes()));
+}
+
+TEST(CdxDamage, WriteRefusedBySystemIsAnIoError)
+{
+    auto io = std::make_unique<InterruptedIo>(goodFile());
+    InterruptedIo &raw = *io;
+    auto file = CdxFile::open(std::move(io));
+    raw.allowed = 0;
     try {
+        file->tag(1).insert(cdxkey::character("NOWY", 20), 4000);
         file->flush();
-        FAIL() << "flush succeeded";
+        ADD_FAILURE() << "the write went through";
     } catch (const CdxError &e) {
         EXPECT_EQ(e.kind(), CdxError::Kind::Io);
     }
-    static_cast<InterruptedIo &>(file->io()).allowed = 1 << 30;
+    raw.allowed = 1 << 30;
 }
 
 } // namespace

@@ -123,7 +123,7 @@ public:
         return out;
     }
 
-    // Opens REJESTR exclusively, fills it and creates the seven register tags, as the index step does.
+    // Opens REJESTR exclusively, fills it and creates the seven register tags in one pass over the table.
     void buildRegister(int count)
     {
         Table t(engine, QStringLiteral("REJESTR"));
@@ -131,8 +131,10 @@ public:
         t.open();
         for (int i = 0; i < count; ++i)
             append(t, randomDoc());
+        std::vector<CdxNewTag> tags;
         for (const RegisterTag &tag : kRegisterTags)
-            indexTag(t, QStringLiteral("rejestr.cdx"), tag.name, tag.expression, tag.descending);
+            tags.push_back({tag.name, tag.expression, tag.descending});
+        indexTags(t, QStringLiteral("rejestr.cdx"), tags);
         t.close();
     }
 

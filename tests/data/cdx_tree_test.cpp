@@ -203,11 +203,12 @@ TEST(CdxTree, OneChangeWritesAFewPagesNotTheTag)
     const int built = io.pagesWritten;
     EXPECT_GT(built, 200);
     // After a bulk build every node is full, so one insert may split a node on every level (three here): about
-    // three pages a level, against the hundreds the tag holds.
+    // three pages a level and the file header twice (marking the update, then clearing the mark), against
+    // the hundreds of pages the tag holds.
     io.pagesWritten = 0;
     tag.insert(cdxkey::character("010000A", 30), 20001);
     file->flush();
-    EXPECT_LE(io.pagesWritten, 10);
+    EXPECT_LE(io.pagesWritten, 12);
     io.pagesWritten = 0;
     ASSERT_TRUE(tag.remove(cdxkey::character("010000A", 30), 20001));
     file->flush();
