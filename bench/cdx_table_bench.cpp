@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -52,11 +53,11 @@ std::vector<CdxNewTag> registerTags()
 
 std::vector<FieldDef> registerLayout()
 {
-    std::vector<FieldDef> f{{"NUMER", 'C', 30, 0},    {"DATAF", 'D', 8, 0},     {"DATAS", 'D', 8, 0},
-                            {"DATAPLAT", 'D', 8, 0},  {"KONTRAH", 'C', 40, 0},  {"NAZWA", 'C', 200, 0},
-                            {"NIP", 'C', 13, 0},      {"PLATNOSC", 'C', 20, 0}, {"UWAGI", 'C', 100, 0},
-                            {"WARTOSC", 'N', 15, 2},  {"NETTO", 'N', 15, 2},    {"VAT", 'N', 15, 2},
-                            {"ZAPLACONO", 'N', 15, 2}, {"FPR", 'N', 15, 2},     {"ROZLICZ", 'L', 1, 0}};
+    std::vector<FieldDef> f{{"NUMER", 'C', 30, 0},     {"DATAF", 'D', 8, 0},     {"DATAS", 'D', 8, 0},
+                            {"DATAPLAT", 'D', 8, 0},   {"KONTRAH", 'C', 40, 0},  {"NAZWA", 'C', 200, 0},
+                            {"NIP", 'C', 13, 0},       {"PLATNOSC", 'C', 20, 0}, {"UWAGI", 'C', 100, 0},
+                            {"WARTOSC", 'N', 15, 2},   {"NETTO", 'N', 15, 2},    {"VAT", 'N', 15, 2},
+                            {"ZAPLACONO", 'N', 15, 2}, {"FPR", 'N', 15, 2},      {"ROZLICZ", 'L', 1, 0}};
     for (const char *rate : {"23", "8", "5", "0"})
         f.push_back({QStringLiteral("NETTO") + QString::fromLatin1(rate), 'N', 15, 2});
     return f;
@@ -75,7 +76,8 @@ void appendDocuments(Table &t, int first, int count)
     for (int i = first; i < first + count; ++i) {
         const QDate issued = start.addDays(qint64(i) * 1095 / kRecords);
         t.append();
-        numer.setString(QStringLiteral("%1/%2").arg(1 + i % (kRecords / 3), 4, 10, QLatin1Char('0')).arg(issued.year()));
+        numer.setString(
+            QStringLiteral("%1/%2").arg(1 + i % (kRecords / 3), 4, 10, QLatin1Char('0')).arg(issued.year()));
         dataf.setDate(issued);
         datas.setDate(issued.addDays(-qint64(rng.bounded(4))));
         dataplat.setDate(i % 11 == 0 ? QDate() : issued.addDays(14));
@@ -139,6 +141,65 @@ QString registerCopy(const QString &name, bool withTags)
     }
     return dir;
 }
+
+// A "Vm...:" line of /proc/self/status in KiB: VmHWM is the peak resident size, VmRSS the current one.
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The seven tags built together over 1 000 000 records (the indexed fields only, so the file stays near
+// 100 MB). peak_MB is the process's peak resident size during the build, the kernel's high-water mark
+// reset just before it; registered first, so that no other benchmark's memory is in it.
+void BM_TableBuildMillionRecordsMemory(benchmark::State &state)
+{
+    const QString dir = workDir().filePath(QStringLiteral("million"));
+    QDir().mkpath(dir);
+    createTable(dir + QStringLiteral("/REJESTR.dbf"), {{"NUMER", 'C', 30, 0},
+                                                       {"DATAF", 'D', 8, 0},
+                                                       {"DATAS", 'D', 8, 0},
+                                                       {"DATAPLAT", 'D', 8, 0},
+                                                       {"KONTRAH", 'C', 40, 0},
+                                                       {"WARTOSC", 'N', 15, 2},
+                                                       {"NETTO", 'N', 15, 2},
+                                                       {"VAT", 'N', 15, 2},
+                                                       {"ZAPLACONO", 'N', 15, 2},
+                                                       {"FPR", 'N', 15, 2}});
+    {
+        Engine engine(QStringLiteral("norvata"), dir);
+        Table t(engine, QStringLiteral("REJESTR"));
+        t.setExclusive(true);
+        t.open();
+        for (int part = 0; part < 10; ++part)
+            appendDocuments(t, part * kRecords, kRecords);
+    }
+    long peak = 0, before = 0;
+    for (auto _ : state) {
+        QFile::remove(dir + QStringLiteral("/rejestr.cdx"));
+        Engine engine(QStringLiteral("norvata"), dir);
+        Table t(engine, QStringLiteral("REJESTR"));
+        t.setExclusive(true);
+        t.open();
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        before = statusKb("VmRSS:");
+        indexTags(t, QStringLiteral("rejestr.cdx"), registerTags());
+        t.close();
+        peak = std::max(peak, statusKb("VmHWM:"));
+    }
+    state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["rise_MB"] = double(peak - before) / 1024.0;
+    state.SetItemsProcessed(state.iterations() * 10 * kRecords);
+}
+BENCHMARK(BM_TableBuildMillionRecordsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableBuildSevenTags(benchmark::State &state)
 {
@@ -229,7 +290,9 @@ void BM_TableSeek(benchmark::State &state)
     QRandomGenerator rng(3);
     QStringList sought;
     for (int i = 0; i < 10000; ++i)
-        sought << QStringLiteral("%1/%2").arg(1 + rng.bounded(kRecords / 3), 4, 10, QLatin1Char('0')).arg(2017 + rng.bounded(3));
+        sought << QStringLiteral("%1/%2")
+                      .arg(1 + rng.bounded(kRecords / 3), 4, 10, QLatin1Char('0'))
+                      .arg(2017 + rng.bounded(3));
     std::int64_t found = 0;
     for (auto _ : state)
         for (const QString &key : sought)

@@ -170,6 +170,11 @@ QString CdxIndex::pathFor(const QString &tablePath)
     return paths::resolve(table.absolutePath(), table.completeBaseName().toLower() + QStringLiteral(".cdx"));
 }
 
+bool CdxIndex::exists(const QString &tablePath)
+{
+    return QFileInfo::exists(pathFor(tablePath));
+}
+
 CdxIndex::CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path)
     : m_table(std::move(table)), m_cdx(std::move(cdx)), m_path(std::move(path))
 {
@@ -445,7 +450,12 @@ void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
         }
     }
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        m_cdx->createTag({tags[i].name, tags[i].expression, {}, tags[i].descending, false, pending[i].keyLength,
+        m_cdx->createTag({tags[i].name,
+                          tags[i].expression,
+                          {},
+                          tags[i].descending,
+                          false,
+                          pending[i].keyLength,
                           keyTypeOf(pending[i].key->type())},
                          *pending[i].entries);
         pending[i].entries.reset();

@@ -41,6 +41,7 @@ public:
     // The index file of a table file: the existing one whatever its case, else the lower-case name
     // beside the table ("kontrah.cdx" for KONTRAH.dbf).
     static QString pathFor(const QString &tablePath);
+    static bool exists(const QString &tablePath);
 
     // The same-named index of a table file, shared by every handle of the file; null when there is none.
     // A file that is damaged, whose expressions do not compile against the table, or whose tags do not

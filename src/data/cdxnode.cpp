@@ -260,7 +260,10 @@ bool fits(const CdxNode &node, char pad)
     return node.count() <= interiorCapacity(node.keyLength);
 }
 
-void encode(const CdxNode &node, char pad, CdxPage &p) { encodeIfFits(node, pad, p); }
+void encode(const CdxNode &node, char pad, CdxPage &p)
+{
+    encodeIfFits(node, pad, p);
+}
 
 bool encodeIfFits(const CdxNode &node, char pad, CdxPage &p)
 {

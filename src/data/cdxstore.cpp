@@ -77,7 +77,10 @@ void CdxStore::markUpdating()
     m_updating = true;
 }
 
-bool CdxStore::updateInterrupted() { return slot(0, true).page[kUpdateMarkerField] != 0; }
+bool CdxStore::updateInterrupted()
+{
+    return slot(0, true).page[kUpdateMarkerField] != 0;
+}
 
 void CdxStore::write(std::int64_t offset, const CdxPage &page)
 {

@@ -435,6 +435,10 @@ TEST_F(CdxTable, IndexFileIsFoundWhateverItsCase)
     t.open();
     EXPECT_EQ(t.tagCount(), 7);
     EXPECT_EQ(CdxIndex::pathFor(t.filePath()), dir.filePath(QStringLiteral("REJESTR.CDX")));
+    EXPECT_TRUE(CdxIndex::exists(dir.filePath(QStringLiteral("rejestr.dbf"))));
+    QFile::remove(dir.filePath(QStringLiteral("REJESTR.CDX")));
+    EXPECT_FALSE(CdxIndex::exists(t.filePath()));
+    EXPECT_EQ(CdxIndex::pathFor(t.filePath()), dir.filePath(QStringLiteral("rejestr.cdx"))); // a new one: lower case
 }
 
 } // namespace
