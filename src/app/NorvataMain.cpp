@@ -2,14 +2,21 @@
 
 #include "app/about.h"
 #include "app/appcontext.h"
+#include "app/application.h"
+#include "app/document.h"
+#include "app/linecolumns.h"
+#include "app/widgets/datagridview.h"
 #include "app/widgets/formstorage.h"
 #include "app/widgets/linklabel.h"
+#include "app/widgets/memtablemodel.h"
 #include "app/widgets/messageboxprompt.h"
 #include "config/settings.h"
+#include "data/datamodule.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/trace.h"
 #include "core/version.h"
+#include "data/memtable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +41,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -129,11 +135,7 @@ void TfrmMain::FormCreate()
     buildHeaderPanel(header);
     layout->addWidget(header);
 
-    grPozycje = new QTableView(central);
-    grPozycje->setObjectName(QStringLiteral("grPozycje"));
-    grPozycje->setAlternatingRowColors(true);
-    grPozycje->horizontalHeader()->setHighlightSections(false);
-    grPozycje->verticalHeader()->setDefaultSectionSize(20);
+    buildLineGrid(central);
     layout->addWidget(grPozycje, 1);
 
     QWidget *bottom = panel(central, QStringLiteral("pnlDol"), QColor(0xCF, 0xE8, 0xCF));
@@ -144,11 +146,22 @@ void TfrmMain::FormCreate()
     buildStatusBar();
     buildPopupMenu();
 
+    Document &doc = document();
+    connect(&doc, &Document::modeChanged, lblObliczenia, &QLabel::setText);
+    connect(&doc, &Document::totalChanged, lbWartosc, &QLabel::setText);
+    connect(&doc, &Document::fprChanged, chkFPR, &QCheckBox::setChecked);
+    connect(chkFPR, &QCheckBox::toggled, &doc, &Document::setNaliczajFPR);
+    connect(lbWartosc, &LinkLabel::clicked, this, &TfrmMain::lbWartoscClick);
+    connect(actKolumnyTabeli, &QAction::triggered, this, [this] { grPozycje->chooseColumns(m_ctx.prompt()); });
+
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
 
     m_formatDaty = m_ctx.settings().readString(kMain, QStringLiteral("FormatDaty"), QStringLiteral("yyyy-MM-dd"));
     eDataSprzedazy->setDisplayFormat(m_formatDaty);
+
+    // A missing or unreadable layout file leaves the designed columns.
+    grPozycje->loadColumnLayout(m_ctx.dataFile(QStringLiteral("pozycje.cfg")));
 
     // Centred on the screen with a comfortable size; a stored placement wins when it fits a screen.
     resize(980, 660);
@@ -165,6 +178,30 @@ void TfrmMain::FormCreate()
     chkData2->setVisible(true);
     chkData2->setChecked(m_ctx.settings().readInteger(kMain, QStringLiteral("DATASPRZEDAZY2"), 0) == 1);
     eDataSprzedazy2->setVisible(chkData2->isChecked());
+}
+
+Document &TfrmMain::document()
+{
+    return m_ctx.document();
+}
+
+void TfrmMain::buildLineGrid(QWidget *parent)
+{
+    grPozycje = new DataGridView(parent);
+    grPozycje->setObjectName(QStringLiteral("grPozycje"));
+    grPozycje->verticalHeader()->setDefaultSectionSize(20);
+    m_lineModel = new MemTableModel(document().tbPozycje(), grPozycje);
+    m_lineModel->setColumns(defaultLineColumns());
+    // The line values are computed at every post; typing them would be overwritten at once.
+    for (const char *field : {"WARTBRUTTO", "WARTVAT", "WARTNETTO"})
+        m_lineModel->setReadOnly(QString::fromLatin1(field), true);
+    for (int field : {LineField::CENABR, LineField::CENAN})
+        m_lineModel->setTextEntry(document().tbPozycje().fieldDef(field).name, [this, field](const QString &text) {
+            document().enterPrice(field, text, QLocale());
+        });
+    m_lineModel->setPrompt(&m_ctx.prompt());
+    grPozycje->setModel(m_lineModel);
+    grPozycje->applyColumnLayout(defaultLineColumns());
 }
 
 void TfrmMain::buildTopPanel(QWidget *top)
@@ -190,17 +227,17 @@ void TfrmMain::buildTopPanel(QWidget *top)
     row->addStretch(1);
 
     btnNowy = topButton(top, QStringLiteral("btnNowy"), QStringLiteral("Nowa Faktura"), QStyle::SP_FileIcon);
-    btnKonfig = topButton(top, QStringLiteral("btnKonfig"), QStringLiteral("Konfiguracja"),
-                          QStyle::SP_FileDialogDetailedView,
-                          QStringLiteral("Różne ustawienia dotyczące pracy programu np. dane firmy, sposób obliczania "
-                                         "faktur, wydruki itd."));
-    btnRejestr = topButton(top, QStringLiteral("btnRejestr"), QStringLiteral("Rejestr"),
-                           QStyle::SP_FileDialogListView, QStringLiteral("Rejestr wystawionych faktur"));
+    btnKonfig =
+        topButton(top, QStringLiteral("btnKonfig"), QStringLiteral("Konfiguracja"), QStyle::SP_FileDialogDetailedView,
+                  QStringLiteral("Różne ustawienia dotyczące pracy programu np. dane firmy, sposób obliczania "
+                                 "faktur, wydruki itd."));
+    btnRejestr = topButton(top, QStringLiteral("btnRejestr"), QStringLiteral("Rejestr"), QStyle::SP_FileDialogListView,
+                           QStringLiteral("Rejestr wystawionych faktur"));
     btnArchiwumWydrukow = topButton(top, QStringLiteral("btnArchiwumWydrukow"), QStringLiteral("Archiwum"),
                                     QStyle::SP_DirIcon, QStringLiteral("Archiwum wydruków"));
-    LbSpeedButton1 = topButton(top, QStringLiteral("LbSpeedButton1"), QStringLiteral("Info"),
-                               QStyle::SP_MessageBoxInformation,
-                               QStringLiteral("Tutaj właśnie możesz się dowiedzieć kto napisał ten program..."));
+    LbSpeedButton1 =
+        topButton(top, QStringLiteral("LbSpeedButton1"), QStringLiteral("Info"), QStyle::SP_MessageBoxInformation,
+                  QStringLiteral("Tutaj właśnie możesz się dowiedzieć kto napisał ten program..."));
     for (QToolButton *b : {btnNowy, btnKonfig, btnRejestr, btnArchiwumWydrukow, LbSpeedButton1})
         row->addWidget(b);
     connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(this); });
@@ -418,26 +455,34 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     NV_TRACE("FormShow");
+    // Every stored table opens through the structure check; a failure is shown and the rest still open.
+    m_ctx.dm().openTables();
     // The archive folder of printouts; an existing folder of any letter case is the one.
     QDir().mkpath(m_ctx.dataFile(QStringLiteral("Wydruki")));
+
+    m_ctx.dm().SprawdzIndeksy();
 
     eDataSprzedazy->setDate(QDate::currentDate());
     eDataFaktury->setDate(QDate::currentDate());
     setObliczeniaBrutto(m_ctx.settings().readInteger(kMain, QStringLiteral("ObliczeniaBrutto"), 1) == 1);
+    const int places = quantityDecimals(m_ctx.settings());
+    m_lineModel->setDecimals(u"ILOSC", places, places);
 
     if (!m_arguments.isEmpty())
         OtworzPlik(m_arguments.first());
     emit firstShowDone();
 }
 
+bool TfrmMain::ObliczeniaBrutto() const
+{
+    return m_ctx.document().ObliczeniaBrutto();
+}
+
 void TfrmMain::setObliczeniaBrutto(bool value)
 {
     NV_TRACE("ObliczeniaBrutto");
-    if (value == m_obliczeniaBrutto)
-        return;
-    m_ctx.settings().writeInteger(kMain, QStringLiteral("ObliczeniaBrutto"), value ? 1 : 0);
-    m_obliczeniaBrutto = value;
-    lblObliczenia->setText(value ? QStringLiteral(" Obliczenia od cen brutto") : QStringLiteral(" Obliczenia od cen netto"));
+    // Every line is posted again in the new mode, the one being typed included.
+    lineCommand([&] { document().setObliczeniaBrutto(value); });
 }
 
 void TfrmMain::setFormatDaty(const QString &format)
@@ -474,18 +519,54 @@ void TfrmMain::PokazNowaWersje()
 void TfrmMain::btnPozycjaDodajClick()
 {
     NV_TRACE("btnPozycjaDodajClick");
-    emit lineAddRequested();
+    // Until the line dialog exists, the new line is typed in the grid, from its first visible column.
+    // Appending posts the line typed before.
+    const bool added = lineCommand([&] { document().addLine(); });
+    const int row = document().tbPozycje().recNo();
+    if (added && row >= 0) {
+        const QHeaderView *titles = grPozycje->horizontalHeader();
+        for (int v = 0; v < titles->count(); ++v) {
+            if (!titles->isSectionHidden(titles->logicalIndex(v))) {
+                grPozycje->setCurrentIndex(m_lineModel->index(row, titles->logicalIndex(v)));
+                break;
+            }
+        }
+    }
     grPozycje->setFocus();
 }
 
 void TfrmMain::btnUsunClick()
 {
     NV_TRACE("btnUsunClick");
-    emit lineDeleteRequested();
+    lineCommand([&] { document().deleteLine(); });
     grPozycje->setFocus();
 }
 
-void TfrmMain::lbwwwlinkClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage))); }
+void TfrmMain::lbWartoscClick()
+{
+    lineCommand([&] { document().completeLine(); });
+}
+
+bool TfrmMain::lineCommand(const std::function<void()> &command)
+{
+    // Buttons, labels and the keys the window takes leave a cell editor open: its text goes into the
+    // row first, so that the command sees what was typed.
+    grPozycje->commitEditor();
+    return NorvataApplication::guarded([&] {
+        command();
+        return true;
+    });
+}
+
+void TfrmMain::ZapiszRejestr()
+{
+    NV_TRACE("ZapiszRejestr");
+}
+
+void TfrmMain::lbwwwlinkClick()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage)));
+}
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
@@ -525,6 +606,21 @@ void TfrmMain::dropEvent(QDropEvent *event)
 bool TfrmMain::FormCloseQuery()
 {
     NV_TRACE("FormCloseQuery");
+    // A line still being typed belongs to the document the question below is about.
+    if (!lineCommand([&] { document().completeLine(); }))
+        return false;
+    // Closing would lose an unsaved document without a word; it is asked about as "Nowa Faktura" asks.
+    if (!document().Wartosc().isZero() && !document().Zapisany()) {
+        const Prompt::Button answer =
+            m_ctx.prompt().ask(Prompt::Icon::Question,
+                               QStringLiteral("Dokument nie został zapisany.\r\nCzy chcesz go zapisać w rejestrze ?"),
+                               Prompt::Button::Yes | Prompt::Button::No | static_cast<int>(Prompt::Button::Cancel));
+        if (answer == Prompt::Button::Cancel)
+            return false;
+        if (answer == Prompt::Button::Yes)
+            ZapiszRejestr();
+    }
+    grPozycje->saveColumnLayout(m_ctx.dataFile(QStringLiteral("pozycje.cfg")));
     return true;
 }
 

@@ -2,10 +2,14 @@
 // The main window: the document being edited and the buttons that open every other window.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class AppContext;
+class DataGridView;
+class Document;
 class FormStorage;
+class MemTableModel;
 class LinkLabel;
 class QCheckBox;
 class QComboBox;
@@ -16,7 +20,6 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QSpinBox;
-class QTableView;
 class QToolButton;
 
 class TfrmMain : public QMainWindow {
@@ -28,7 +31,8 @@ public:
 
     AppContext &context() { return m_ctx; }
 
-    bool ObliczeniaBrutto() const { return m_obliczeniaBrutto; }
+    // The document's calculation mode; the status label follows it.
+    bool ObliczeniaBrutto() const;
     void setObliczeniaBrutto(bool value);
     QString FormatDaty() const { return m_formatDaty; }
     void setFormatDaty(const QString &format);
@@ -37,12 +41,11 @@ public:
     void OtworzPlik(const QString &path);
     void PokazNowaWersje();
 
+    // A new line, typed in the grid; deleting the current line.
     void btnPozycjaDodajClick();
     void btnUsunClick();
 
 signals:
-    void lineAddRequested();
-    void lineDeleteRequested();
     // Fired once the first showing's steps have all run (tables open, lists loaded).
     void firstShowDone();
 
@@ -67,12 +70,19 @@ private:
     void restoreStoredProperties();
     void storeProperties();
     void lbwwwlinkClick();
+    void lbWartoscClick();
+    // Runs a command on the document's lines; a failure is shown by the general error handler and ends
+    // only this command.
+    bool lineCommand(const std::function<void()> &command);
+    void buildLineGrid(QWidget *parent);
+    // Saving the document to the register comes with the register; until then it saves nothing.
+    void ZapiszRejestr();
+    Document &document();
 
     AppContext &m_ctx;
     QStringList m_arguments;
     std::unique_ptr<FormStorage> m_storage;
     bool m_firstShowDone = false;
-    bool m_obliczeniaBrutto = false;
     QString m_formatDaty;
 
     // Top panel.
@@ -99,7 +109,8 @@ private:
     QPushButton *btnDrukuj = nullptr;
     QCheckBox *chkFPR = nullptr;
     // Lines and bottom panel.
-    QTableView *grPozycje = nullptr;
+    DataGridView *grPozycje = nullptr;
+    MemTableModel *m_lineModel = nullptr;
     QPushButton *btnPozycjaDodaj = nullptr;
     QPushButton *btnUsun = nullptr;
     QPushButton *btnZapisRejestr = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
-// The application object: what several windows share (data directory, settings, later the table
-// handles, the document and the report engine). The main window owns it; dialogs receive it.
+// The application object: what several windows share (data directory, settings, the table handles,
+// the document, later the report engine). The main window owns it; dialogs receive it.
 
 #include <QString>
 #include <memory>
 
+class Document;
+class TDM;
 class Prompt;
 class Settings;
 
@@ -25,9 +27,16 @@ public:
 
     Settings &settings() { return *m_settings; }
     Prompt &prompt() { return m_prompt; }
+    // The document being edited: its lines, VAT summary, total and calculation mode.
+    Document &document() { return *m_document; }
+    // The data module: the engine with its switches, the dictionary and the stored table handles
+    // (tbTowary, tbKontrah, tbRejestr, tbFakturyPoz, tbWydrukiArch).
+    TDM &dm() { return *m_dm; }
 
 private:
     QString m_dataDir;
     Prompt &m_prompt;
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<TDM> m_dm; // before the document: windows may read tables while the document dies
+    std::unique_ptr<Document> m_document;
 };

@@ -10,12 +10,18 @@
 #include <span>
 
 int runDbf(CliContext &ctx, const QStringList &args);
+int runCheck(CliContext &ctx, const QStringList &args);
+int runCalc(CliContext &ctx, const QStringList &args);
 
 namespace {
 
 const CliCommand kCommands[] = {
     {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
      "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
+    {"check", "[--reindex]",
+     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
+     runCheck},
+    {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartosc dokumentu / computes a document", runCalc},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 

@@ -34,8 +34,8 @@ Money Money::fromDouble(long double value)
     const long double scaled = value * Scale;
     if (!std::isfinite(scaled) || std::fabs(scaled) > kMaxRaw)
         throw std::range_error("Kwota poza zakresem");
-    // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
-    return Money(static_cast<std::int64_t>(std::nearbyintl(scaled)));
+    // rint follows the current rounding mode, which is round-to-nearest-even by default.
+    return Money(static_cast<std::int64_t>(std::rintl(scaled)));
 }
 
 std::optional<Money> Money::parse(QStringView text, QChar decimalSeparator)

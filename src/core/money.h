@@ -1,11 +1,12 @@
 #pragma once
 // Fixed-point number with four decimals: every price, quantity and amount that enters a calculation.
 
+// Qt first: moc cannot parse <compare> when it is the first header it meets.
+#include <QString>
+
 #include <compare>
 #include <cstdint>
 #include <optional>
-
-#include <QString>
 
 class Money {
 public:

@@ -1,0 +1,303 @@
+#include "data/datamodule.h"
+
+#include "core/money.h"
+#include "core/paths.h"
+#include "core/prompt.h"
+#include "core/trace.h"
+#include "data/engineerror.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+using data::EngineError;
+using data::Table;
+
+namespace {
+
+const char *const kBladTytul = "Błąd :(";
+
+bool isDictionaryType(char t) { return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M'; }
+
+} // namespace
+
+const QStringList &TDM::indexFiles()
+{
+    static const QStringList files{QStringLiteral("kontrah.cdx"), QStringLiteral("rejestr.cdx"),
+                                   QStringLiteral("towary.cdx"), QStringLiteral("pozycjefak.cdx")};
+    return files;
+}
+
+TDM::TDM(const QString &dataPath, Prompt &prompt)
+    : ApolloDB1(QStringLiteral("norvata"), dataPath), tbPliki(ApolloDB1, QStringLiteral("PLIKI")), tblTemp(ApolloDB1),
+      tblTemp2(ApolloDB1), tbTowary(ApolloDB1, QStringLiteral("TOWARY")), tbKontrah(ApolloDB1, QStringLiteral("kontrah")),
+      tbRejestr(ApolloDB1, QStringLiteral("REJESTR")), tbFakturyPoz(ApolloDB1, QStringLiteral("POZYCJEFAK")),
+      tbWydrukiArch(ApolloDB1, QStringLiteral("WYDRUKIARCH")), m_prompt(prompt)
+{
+    NV_TRACE("TDM.Create");
+    qCDebug(lcTrace).noquote() << "DB = " + ApolloDB1.dataPath();
+    for (Table *t : {&tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch})
+        t->setBeforeOpen([this](Table &table) { CheckNOpen(table); });
+}
+
+TDM::~TDM() = default;
+
+void TDM::report(const QString &text)
+{
+    qCDebug(lcTrace).noquote() << text;
+    if (onAction)
+        onAction(text);
+}
+
+QString TDM::tableNameOf(const Table &table) { return QFileInfo(table.tableName()).completeBaseName().toUpper(); }
+
+QString TDM::dataFile(const QString &name) const { return paths::resolve(ApolloDB1.dataPath(), name); }
+
+bool TDM::openTables()
+{
+    NV_TRACE("OpenTables");
+    bool all = true;
+    for (Table *t : {&tbPliki, &tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch}) {
+        qCDebug(lcTrace).noquote() << "Open " + t->tableName();
+        try {
+            t->open();
+        } catch (const EngineError &e) {
+            all = false;
+            report(e.message());
+            m_prompt.error(e.message());
+        }
+    }
+    return all;
+}
+
+void TDM::ensurePlikiOpen()
+{
+    if (!tbPliki.isOpen())
+        tbPliki.open();
+}
+
+bool TDM::queryDictionary(const QString &name)
+{
+    ensurePlikiOpen();
+    // The name comes from our own table handles, never from the user: letters and digits only.
+    tbPliki.setQuery(QStringLiteral("TRIM(TABELA)=\"%1\"").arg(name));
+    tbPliki.first();
+    return !tbPliki.eof();
+}
+
+bool TDM::CheckDBFileExists(const Table &table) const
+{
+    return QFileInfo::exists(dataFile(tableNameOf(table) + QStringLiteral(".dbf")));
+}
+
+void TDM::CheckNOpen(Table &table)
+{
+    NV_TRACE("CheckNOpen");
+    ensurePlikiOpen();
+    const QString name = tableNameOf(table);
+    qCDebug(lcTrace).noquote() << "Table = " + name;
+    if (CheckDBFileExists(table)) {
+        tblTemp.setTableName(dataFile(name + QStringLiteral(".dbf")));
+        tblTemp.open();
+        const bool same = CheckStruct(table, tblTemp);
+        tblTemp.close();
+        if (!same)
+            UpgradeTable(table);
+        return;
+    }
+    if (createFromDictionary(name, ApolloDB1.dataPath() + name + QStringLiteral(".dbf")))
+        report(QStringLiteral("%1: utworzono tabelę").arg(name));
+}
+
+bool TDM::createFromDictionary(const QString &name, const QString &path)
+{
+    std::vector<data::FieldDef> fields;
+    if (queryDictionary(name)) {
+        for (; !tbPliki.eof(); tbPliki.next()) {
+            const QString type = tbPliki.field(QStringLiteral("TYP")).asString().trimmed().toUpper();
+            fields.push_back(data::FieldDef{tbPliki.field(QStringLiteral("POLE")).asString().trimmed(),
+                                            type.isEmpty() ? 'C' : type.at(0).toLatin1(),
+                                            int(tbPliki.field(QStringLiteral("LEN")).asInteger()),
+                                            int(tbPliki.field(QStringLiteral("DEC")).asInteger())});
+        }
+    }
+    tbPliki.setQuery({});
+    if (fields.empty()) {
+        m_prompt.error(QStringLiteral("CreateNew"), QStringLiteral("BŁĄD"));
+        return false;
+    }
+    QString error;
+    if (!data::createTable(path, fields, &error)) {
+        qCDebug(lcTrace).noquote() << error;
+        m_prompt.error(QStringLiteral("Błąd utworzenia pliku:") + name, QString::fromUtf8(kBladTytul));
+        return false;
+    }
+    return true;
+}
+
+bool TDM::CheckStruct(const Table &table, Table &opened)
+{
+    NV_TRACE("CheckStruct");
+    const QString name = tableNameOf(table);
+    bool same = true;
+    if (queryDictionary(name)) {
+        // The whole walk runs even after a miss.
+        for (; !tbPliki.eof(); tbPliki.next()) {
+            const QString field = tbPliki.field(QStringLiteral("POLE")).asString().trimmed();
+            const int width = int(tbPliki.field(QStringLiteral("LEN")).asInteger());
+            if (opened.fieldNum(field) == 0 || opened.fieldWidth(field) != width)
+                same = false;
+        }
+    }
+    tbPliki.setQuery({});
+    return same;
+}
+
+namespace {
+
+// Moves one value from the copy's field into the new table's field by the copy's type. Returns false
+// when the value could not be carried over whole; the new field is then left blank (or, for text too
+// long for a narrower field, cut to its width).
+bool carryValue(const data::Field &from, data::Field to)
+{
+    const char type = from.type();
+    try {
+        switch (type) {
+        case 'N':
+        case 'F':
+            if (from.isNull())
+                return true;
+            if (to.type() == 'N' || to.type() == 'F')
+                to.setMoney(from.asMoney());
+            else
+                to.setString(from.asString());
+            return true;
+        case 'C': {
+            const QString text = from.asString();
+            if (to.type() == 'C' && text.size() > to.width()) {
+                to.setString(text.left(to.width()));
+                return false;
+            }
+            to.setString(text);
+            return true;
+        }
+        case 'D':
+            if (to.type() == 'D')
+                to.setDate(from.asDate());
+            else if (from.asDate().isValid())
+                to.setString(from.asDate().toString(QStringLiteral("yyyyMMdd")));
+            return true;
+        case 'L':
+            if (to.type() == 'L')
+                to.setBool(from.asBool());
+            else
+                to.setString(from.asBool() ? QStringLiteral("T") : QStringLiteral("F"));
+            return true;
+        case 'M':
+            if (to.type() == 'M') {
+                to.setBytes(from.asBytes());
+                return true;
+            }
+            to.setString(from.asString());
+            return to.type() != 'C' || from.asString().size() <= to.width();
+        default:
+            return true;
+        }
+    } catch (const EngineError &) {
+        to.clear();
+        return false;
+    }
+}
+
+} // namespace
+
+bool TDM::UpgradeTable(const Table &table)
+{
+    NV_TRACE("UpgradeTable");
+    const QString name = tableNameOf(table);
+    const QString dbf = dataFile(name + QStringLiteral(".dbf"));
+    const QString fpt = dataFile(name + QStringLiteral(".fpt"));
+    const QString cdx = dataFile(name + QStringLiteral(".cdx"));
+    const QString oldDbf = dataFile(name + QStringLiteral("_old.dbf"));
+    const QString oldFpt = dataFile(name + QStringLiteral("_old.fpt"));
+    tblTemp.close();
+
+    // The copy is the only other home of the records: without it nothing is deleted.
+    const bool hasMemo = QFileInfo::exists(fpt);
+    QFile::remove(oldDbf);
+    QFile::remove(oldFpt);
+    if (!QFile::copy(dbf, oldDbf) || (hasMemo && !QFile::copy(fpt, oldFpt))) {
+        m_prompt.error(QStringLiteral("Nie mogę zrobić kopii pliku %1 przed zmianą jego struktury.\r\n"
+                                      "Tabela zostanie otwarta bez zmian.")
+                           .arg(QFileInfo(dbf).fileName()));
+        return false;
+    }
+    QFile::remove(dbf);
+    QFile::remove(fpt);
+    QFile::remove(cdx);
+
+    const QString newPath = ApolloDB1.dataPath() + name + QStringLiteral(".dbf");
+    if (!createFromDictionary(name, newPath)) {
+        // Put the previous files back so the table opens as it was.
+        QFile::copy(oldDbf, dbf);
+        if (hasMemo)
+            QFile::copy(oldFpt, fpt);
+        return false;
+    }
+
+    tblTemp.setTableName(newPath);
+    tblTemp.setExclusive(true);
+    tblTemp.open();
+    tblTemp2.setTableName(oldDbf);
+    tblTemp2.setReadOnly(true);
+    int carried = 0;
+    int lost = 0;
+    try {
+        tblTemp2.open();
+        const int count = tblTemp2.fieldCount();
+        std::vector<std::pair<data::Field, data::Field>> pairs;
+        for (int i = 1; i <= count; ++i) {
+            const data::Field from = tblTemp2.field(i);
+            if (!isDictionaryType(from.type()) && from.type() != 'F')
+                continue;
+            const data::Field to = tblTemp.findField(from.name());
+            if (to.isValid())
+                pairs.emplace_back(from, to);
+        }
+        for (tblTemp2.first(); !tblTemp2.eof(); tblTemp2.next()) {
+            tblTemp.append();
+            for (const auto &[from, to] : pairs)
+                if (!carryValue(from, to))
+                    ++lost;
+            tblTemp.post();
+            ++carried;
+        }
+    } catch (const EngineError &e) {
+        m_prompt.error(QStringLiteral("Błąd podczas przenoszenia danych do nowej tabeli %1:\r\n%2\r\n"
+                                      "Poprzednie dane są w pliku %3.")
+                           .arg(name, e.message(), QFileInfo(oldDbf).fileName()));
+    }
+    tblTemp2.close();
+    tblTemp2.setReadOnly(false);
+    tblTemp.close();
+    tblTemp.setExclusive(false);
+    report(QStringLiteral("%1: przebudowano tabelę, przeniesiono rekordów: %2").arg(name).arg(carried));
+    if (lost > 0)
+        m_prompt.warning(QStringLiteral("Podczas zmiany struktury tabeli %1 nie udało się przenieść %2 wartości "
+                                        "(pozostały puste lub zostały skrócone).\r\nPoprzednie dane są w pliku %3.")
+                             .arg(name)
+                             .arg(lost)
+                             .arg(QFileInfo(oldDbf).fileName()));
+    return true;
+}
+
+void TDM::SprawdzIndeksy()
+{
+    NV_TRACE("SprawdzIndeksy");
+}
+
+void TDM::OdtworzIndeksy()
+{
+    NV_TRACE("OdtworzIndeksy");
+    SprawdzIndeksy();
+}

@@ -1,0 +1,156 @@
+#include "app/appcontext.h"
+#include "app/widgets/datagridview.h"
+#include "catalog/listwindow.h"
+#include "config/columnlayout.h"
+#include "config/settings.h"
+#include "data/datamodule.h"
+#include "support/datadir.h"
+#include "support/scriptedprompt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The smallest list: the commands only count what they were asked.
+class CountingList : public CatalogListWindow {
+public:
+    using CatalogListWindow::CatalogListWindow;
+    using CatalogListWindow::moveBy;
+    int added = 0, edited = 0, removed = 0;
+
+protected:
+    void btnDodajClick() override { ++added; }
+    void btnPoprawClick() override { ++edited; }
+    void btnUsunClick() override { ++removed; }
+};
+
+class ListWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    std::unique_ptr<AppContext> ctx;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(installDictionary(dir.path()));
+        ctx = std::make_unique<AppContext>(dir.path(), prompt);
+        ASSERT_TRUE(ctx->dm().openTables());
+        data::Table &t = table();
+        for (const char16_t *name : {u"ALFA", u"BETA", u"GAMMA"}) {
+            t.append();
+            t.field(u"SKROT"_qs).setString(QString::fromUtf16(name));
+            t.post();
+        }
+    }
+    data::Table &table() { return ctx->dm().tbKontrah; }
+    std::unique_ptr<CountingList> makeList()
+    {
+        return std::make_unique<CountingList>(
+            *ctx, table(),
+            CatalogListWindow::Options{u"Lista"_qs,
+                                       u"lista"_qs,
+                                       u"lista.cfg"_qs,
+                                       {{u"SKROT"_qs, u"Skrót"_qs, 120, true}, {u"NIP"_qs, {}, 90, true}},
+                                       {}});
+    }
+    // Runs the list modally and plays `script` once it is on screen; returns its result.
+    int run(CountingList &list, const std::function<void()> &script)
+    {
+        QTimer::singleShot(0, &list, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
+            script();
+            if (list.isVisible())
+                list.reject();
+        });
+        return list.exec();
+    }
+    QString current() { return table().eof() ? QString() : table().field(u"SKROT"_qs).asString(); }
+};
+
+TEST_F(ListWindowTest, SoftSeekIsOnWhileOpenAndOffAfterwardsWhateverItWasBefore)
+{
+    for (const bool before : {true, false}) {
+        ctx->dm().ApolloDB1.setSoftSeek(before);
+        auto list = makeList();
+        bool whileOpen = false;
+        run(*list, [&] { whileOpen = ctx->dm().ApolloDB1.softSeek(); });
+        EXPECT_TRUE(whileOpen);
+        EXPECT_FALSE(ctx->dm().ApolloDB1.softSeek()) << "before: " << before;
+    }
+}
+
+TEST_F(ListWindowTest, KeysReachTheCommandsBeforeTheFocusedControl)
+{
+    struct Case {
+        Qt::Key key;
+        int result;
+        int added;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, QDialog::Accepted, 0},
+        {Qt::Key_Enter, QDialog::Accepted, 0},
+        {Qt::Key_Escape, QDialog::Rejected, 0},
+        {Qt::Key_Insert, QDialog::Rejected, 1},
+    };
+    for (const Case &c : cases) {
+        auto list = makeList();
+        const int result = run(*list, [&] {
+            ASSERT_TRUE(list->searchBox()->hasFocus());
+            QTest::keyClick(list->searchBox(), c.key);
+        });
+        EXPECT_EQ(result, c.result) << c.key;
+        EXPECT_EQ(list->added, c.added) << c.key;
+    }
+}
+
+TEST_F(ListWindowTest, MovingStopsAtTheEndsAndTheGridFollows)
+{
+    auto list = makeList();
+    table().first();
+    QStringList seen;
+    run(*list, [&] {
+        for (int step : {1, 1, 1, -1}) {
+            list->moveBy(step);
+            seen << current() + u':' + QString::number(list->grid()->currentIndex().row());
+        }
+    });
+    EXPECT_EQ(seen, (QStringList{u"BETA:1"_qs, u"GAMMA:2"_qs, u"GAMMA:2"_qs, u"BETA:1"_qs}));
+}
+
+TEST_F(ListWindowTest, ColumnLayoutIsSavedAtCloseAndComesBackAtCreation)
+{
+    {
+        auto list = makeList();
+        run(*list, [&] {
+            // The title corner opens the column chooser.
+            QString chooser;
+            QTimer::singleShot(0, [&] {
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    chooser = modal->windowTitle();
+                    modal->close();
+                }
+            });
+            QTest::mouseClick(list->grid()->findChild<QAbstractButton *>(), Qt::LeftButton);
+            EXPECT_EQ(chooser, u"Wybierz kolumny"_qs);
+            list->grid()->horizontalHeader()->moveSection(1, 0);
+            list->grid()->horizontalHeader()->resizeSection(0, 77);
+        });
+    }
+    const auto saved = loadColumnLayout(dir.filePath(u"lista.cfg"_qs));
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), 2);
+    EXPECT_EQ(saved->at(0).field, u"NIP"_qs);
+    EXPECT_EQ(saved->at(1).width, 77);
+
+    auto again = makeList();
+    EXPECT_EQ(again->grid()->columnLayout(), *saved);
+}
+
+} // namespace
