@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -425,6 +426,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 f.write(bytes);
                             }}),
     [](const ::testing::TestParamInfo<Spoil> &info) { return std::string(info.param.name); });
+
+// Changes reach the file in batches: in between, a copy of the file (what a killed program leaves) is
+// reported as interrupted; once the program is idle the file is whole again.
+TEST_F(CdxTable, IndexIsWrittenOutWhenTheProgramIsIdle)
+{
+    buildRegister(50);
+    Table t(engine, QStringLiteral("REJESTR"));
+    t.open();
+    const QString cdx = dir.filePath(QStringLiteral("rejestr.cdx"));
+    for (int i = 0; i < 3; ++i)
+        append(t, randomDoc());
+    EXPECT_THROW(cdxtest::openBytes(cdxtest::readAll(cdx)), CdxError);
+    auto whole = [&cdx] {
+        try {
+            return cdxtest::openBytes(cdxtest::readAll(cdx))->tag(1).keyCount() == 53u;
+        } catch (const CdxError &) {
+            return false;
+        }
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole, 10000));
+}
 
 TEST_F(CdxTable, IndexFileIsFoundWhateverItsCase)
 {
