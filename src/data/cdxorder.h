@@ -53,7 +53,7 @@ private:
     // From the cursor's entry onwards (or backwards), the first visible entry inside the scope.
     bool settleForward();
     bool settleBackward();
-    // The first entry in tag order at or after `bound` in key terms, stored order otherwise.
+    // The cursor onto the first (last) entry of the scope in tag order, or of the tag without a scope.
     bool seekStart();
     bool seekEnd();
 
