@@ -1,5 +1,7 @@
 // The index layer alone on register-like keys: building the seven register tags, appending with every
 // tag maintained, seeking, walking, and the memory a large build needs.
+#include "cdxbench.h"
+
 #include "data/cdxfile.h"
 #include "data/cdxio.h"
 #include "data/cdxkey.h"
@@ -85,18 +87,6 @@ const std::vector<Record> &records()
     return all;
 }
 
-// A "Vm...:" line of /proc/self/status in KiB: VmHWM is the peak resident size, VmRSS the current one.
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // One tag of the widest register key over 1 000 000 records, keys made on the fly; registered first, so that
 // no earlier benchmark's memory is in the figures. peak_MB is the peak
 // resident size of the process during the build (the kernel's high-water mark, reset before it); rise_MB
@@ -107,11 +97,7 @@ void BM_BuildMillionRecordsMemory(benchmark::State &state)
     long peak = 0;
     long before = 0;
     for (auto _ : state) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        before = statusKb("VmRSS:");
+        before = cdxbench::resetPeak();
         auto file = CdxFile::create(openIndexFile(dir.filePath(QStringLiteral("duzy.cdx")), true));
         CdxSorter entries(48);
         QRandomGenerator rng(9);
@@ -121,7 +107,7 @@ void BM_BuildMillionRecordsMemory(benchmark::State &state)
                         r);
         file->createTag({"KONTRAH", "KONTRAH + DTOS(DATAS)", {}, false, false, 48, CdxKeyType::Character}, entries);
         file->flush();
-        peak = std::max(peak, statusKb("VmHWM:"));
+        peak = std::max(peak, cdxbench::statusKb("VmHWM:"));
     }
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["rise_MB"] = double(peak - before) / 1024.0;
@@ -156,21 +142,13 @@ BENCHMARK(BM_BuildSevenRegisterTags)->Unit(benchmark::kMillisecond);
 // The yardstick for the build: std::sort of the same seven key sets, keys already made.
 void BM_StdSortSameKeys(benchmark::State &state)
 {
-    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> keys(kRegisterTags.size());
+    cdxbench::KeySets keys(kRegisterTags.size());
     for (std::size_t t = 0; t < kRegisterTags.size(); ++t) {
         std::uint32_t recno = 0;
         for (const Record &r : records())
             keys[t].emplace_back(kRegisterTags[t].key(r).toStdString(), ++recno);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto work = keys;
-        state.ResumeTiming();
-        for (auto &k : work)
-            std::sort(k.begin(), k.end());
-        benchmark::DoNotOptimize(work);
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    cdxbench::sortKeySets(state, keys, kRecords);
 }
 BENCHMARK(BM_StdSortSameKeys)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 // Tables with the seven register tags on 100 000 register-like records: building the tags against
 // std::sort of the same keys, appending with every tag maintained, seeking, walking in DATA order summing
 // five amounts, and the memory of a build over 1 000 000 records.
+#include "cdxbench.h"
+
 #include "data/cdxindex.h"
 #include "data/engine.h"
 #include "data/expr.h"
@@ -142,18 +144,6 @@ QString registerCopy(const QString &name, bool withTags)
     return dir;
 }
 
-// A "Vm...:" line of /proc/self/status in KiB: VmHWM is the peak resident size, VmRSS the current one.
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // The seven tags built together over 1 000 000 records (the indexed fields only, so the file stays near
 // 100 MB). peak_MB is the process's peak resident size during the build, the kernel's high-water mark
 // reset just before it; registered first, so that no other benchmark's memory is in it.
@@ -186,14 +176,10 @@ void BM_TableBuildMillionRecordsMemory(benchmark::State &state)
         Table t(engine, QStringLiteral("REJESTR"));
         t.setExclusive(true);
         t.open();
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        before = statusKb("VmRSS:");
+        before = cdxbench::resetPeak();
         indexTags(t, QStringLiteral("rejestr.cdx"), registerTags());
         t.close();
-        peak = std::max(peak, statusKb("VmHWM:"));
+        peak = std::max(peak, cdxbench::statusKb("VmHWM:"));
     }
     state.counters["peak_MB"] = double(peak) / 1024.0;
     state.counters["rise_MB"] = double(peak - before) / 1024.0;
@@ -227,7 +213,7 @@ BENCHMARK(BM_TableBuildSevenTags)->Arg(1)->Arg(0)->ArgNames({"together"})->Unit(
 // The yardstick for the build: std::sort of the same seven key sets, taken from the table beforehand.
 void BM_TableStdSortSameKeys(benchmark::State &state)
 {
-    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> keys(std::size(kRegisterTags));
+    cdxbench::KeySets keys(std::size(kRegisterTags));
     {
         Engine engine(QStringLiteral("norvata"), plainRegister());
         Table t(engine, QStringLiteral("REJESTR"));
@@ -244,15 +230,7 @@ void BM_TableStdSortSameKeys(benchmark::State &state)
                                      t.recNo());
         }
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto work = keys;
-        state.ResumeTiming();
-        for (auto &k : work)
-            std::sort(k.begin(), k.end());
-        benchmark::DoNotOptimize(work);
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    cdxbench::sortKeySets(state, keys, kRecords);
 }
 BENCHMARK(BM_TableStdSortSameKeys)->Unit(benchmark::kMillisecond);
 
