@@ -427,6 +427,36 @@ INSTANTIATE_TEST_SUITE_P(
                             }}),
     [](const ::testing::TestParamInfo<Spoil> &info) { return std::string(info.param.name); });
 
+// Seeks read single records, scans whole pages: after edits made both ways every read sees the last write.
+TEST_F(CdxTable, RecordsReadBySeekAndByScanAgree)
+{
+    buildRegister(700);
+    Table t(engine, QStringLiteral("REJESTR"));
+    t.open();
+    t.setOrder(QStringLiteral("NUMER"));
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 30; ++i) {
+            const std::uint32_t recno = std::uint32_t(rng.bounded(1, 701));
+            if (i % 2) {
+                ASSERT_TRUE(t.seek(docs[recno].numer));
+                ASSERT_TRUE(t.goTo(recno));
+            } else {
+                ASSERT_TRUE(t.goTo(recno));
+            }
+            docs[recno].kontrah = QStringLiteral("ZMIANA %1 %2").arg(round).arg(i);
+            t.edit();
+            t.field(QStringLiteral("KONTRAH")).setString(docs[recno].kontrah);
+            t.post();
+        }
+        t.setOrder(0);
+        for (t.first(); !t.eof(); t.next())
+            ASSERT_EQ(t.field(QStringLiteral("KONTRAH")).asString(), docs[t.recNo()].kontrah) << t.recNo();
+        t.setOrder(QStringLiteral("NUMER"));
+        for (t.last(); !t.bof(); t.prior())
+            ASSERT_EQ(t.field(QStringLiteral("KONTRAH")).asString(), docs[t.recNo()].kontrah) << t.recNo();
+    }
+}
+
 // Changes reach the file in batches: in between, a copy of the file (what a killed program leaves) is
 // reported as interrupted; once the program is idle the file is whole again.
 TEST_F(CdxTable, IndexIsWrittenOutWhenTheProgramIsIdle)
