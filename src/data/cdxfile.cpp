@@ -145,20 +145,20 @@ void CdxFile::refuse(const QString &detail) const
     throw CdxError(CdxError::Kind::Refused, fileName(), detail);
 }
 
-CdxTag &CdxFile::createTag(const TagSpec &spec, CdxSorter &entries)
+CdxTag &CdxFile::createTag(const TagDefinition &definition, CdxSorter &entries)
 {
-    const QString name = tagKey(spec.name);
+    const QString name = tagKey(definition.name);
     if (!validTagName(name))
-        refuse(QStringLiteral("niedozwolona nazwa znacznika „%1”").arg(spec.name));
-    if (spec.keyLength < 1 || spec.keyLength > CdxTag::kMaxKeyLength)
+        refuse(QStringLiteral("niedozwolona nazwa znacznika „%1”").arg(definition.name));
+    if (definition.keyLength < 1 || definition.keyLength > CdxTag::kMaxKeyLength)
         refuse(QStringLiteral("klucz znacznika %1 ma %2 znaków, a może mieć od 1 do %3")
                    .arg(name)
-                   .arg(spec.keyLength)
+                   .arg(definition.keyLength)
                    .arg(CdxTag::kMaxKeyLength));
-    if (entries.keyLength() != spec.keyLength)
+    if (entries.keyLength() != definition.keyLength)
         refuse(QStringLiteral("klucze znacznika %1 mają inną długość niż znacznik").arg(name));
-    const auto key = cp1250::encode(spec.expression.trimmed());
-    const auto cond = cp1250::encode(spec.forExpression.trimmed());
+    const auto key = cp1250::encode(definition.expression.trimmed());
+    const auto cond = cp1250::encode(definition.forExpression.trimmed());
     if (!key || !cond || key->isEmpty())
         refuse(QStringLiteral("niedozwolone wyrażenie znacznika %1").arg(name));
     if (key->size() + cond->size() + 2 > kCdxPageSize)
@@ -166,14 +166,14 @@ CdxTag &CdxFile::createTag(const TagSpec &spec, CdxSorter &entries)
 
     CdxTagInfo info;
     info.name = name;
-    info.expression = spec.expression.trimmed();
-    info.forExpression = spec.forExpression.trimmed();
-    info.descending = spec.descending;
-    info.unique = spec.unique;
-    info.keyLength = spec.keyLength;
-    info.keyType = spec.keyType;
+    info.expression = definition.expression.trimmed();
+    info.forExpression = definition.forExpression.trimmed();
+    info.descending = definition.descending;
+    info.unique = definition.unique;
+    info.keyLength = definition.keyLength;
+    info.keyType = definition.keyType;
     const std::uint8_t options =
-        kTagOptions | (spec.unique ? kUniqueOption : 0) | (info.forExpression.isEmpty() ? 0 : kForOption);
+        kTagOptions | (definition.unique ? kUniqueOption : 0) | (info.forExpression.isEmpty() ? 0 : kForOption);
 
     if (const int number = tagNumber(name)) {
         std::unique_ptr<CdxTag> &slot = m_tags[number - 1];

@@ -25,7 +25,7 @@ public:
     // The key type of a tag read from a file, found from its key expression (the file does not record it).
     using KeyTypeOf = std::function<CdxKeyType(const QString &expression)>;
 
-    struct TagSpec {
+    struct TagDefinition {
         QString name;
         QString expression;
         QString forExpression;
@@ -57,7 +57,7 @@ public:
 
     // Creates a tag from sorted entries, or rebuilds a same-named one in place (keeping its number).
     // Throws CdxError (refused) for a bad name, key length or expression, leaving the file as it was.
-    CdxTag &createTag(const TagSpec &spec, CdxSorter &entries);
+    CdxTag &createTag(const TagDefinition &definition, CdxSorter &entries);
 
     void flush();
     // Walks the directory and every tag; throws CdxError (damaged) on the first inconsistency. Returns the

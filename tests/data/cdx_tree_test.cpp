@@ -98,9 +98,9 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
             entries.add(model[nextRecno], nextRecno);
             ++nextRecno;
         }
-        CdxFile::TagSpec spec{
+        CdxFile::TagDefinition definition{
             QStringLiteral("T"), QStringLiteral("POLE"), {}, c.descending, false, c.keyLength, c.type};
-        CdxTag &tag = file->createTag(spec, entries);
+        CdxTag &tag = file->createTag(definition, entries);
         ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model));
         for (int op = 1; op <= c.operations; ++op) {
             const int what = int(rng.bounded(10));
