@@ -17,8 +17,8 @@ int runImportProducts(CliContext &ctx, const QStringList &args);
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG]",
-     "table file: layout and damage (info), records as CSV (dump)", runDbf},
+    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
+     "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
     {"check", "[--reindex]",
      "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
      runCheck},
