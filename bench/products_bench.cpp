@@ -3,7 +3,9 @@
 #include "config/settings.h"
 #include "core/prompt.h"
 #include "data/datamodule.h"
+#include "data/engine.h"
 #include "data/table.h"
+#include "data/textcase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,7 +46,7 @@ struct Catalogue {
         QFile::copy(QStringLiteral(NORVATA_PROGRAM_DIR "/PLIKI.dbf"), dir.filePath(QStringLiteral("PLIKI.dbf")));
         dm = std::make_unique<TDM>(dir.path(), prompt);
         dm->openTables();
-        dm->SprawdzIndeksy();
+        dm->SprawdzIndeksy(); // towary.cdx with its NAZWA tag: the import keeps it up to date
     }
 };
 
@@ -64,6 +66,21 @@ void BM_ImportPriceList10000(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ImportPriceList10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// What the list's search box does for each typed character, in a catalogue of 10 000 products.
+void BM_SeekInCatalogue10000(benchmark::State &state)
+{
+    Catalogue c;
+    importProducts(c.dm->tbTowary, c.settings, priceList(10000));
+    data::Table &t = c.dm->tbTowary;
+    t.engine().setSoftSeek(true);
+    int i = 0;
+    for (auto _ : state) {
+        const QString typed = QStringLiteral("towar numer %1").arg((i++ * 7) % 10000, 5, 10, QChar(u'0'));
+        benchmark::DoNotOptimize(t.seek(data::polishUpper(typed)));
+    }
+}
+BENCHMARK(BM_SeekInCatalogue10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,50 +1,20 @@
-#include "app/appcontext.h"
-#include "app/document.h"
-#include "catalog/lineproduct.h"
-#include "catalog/productrules.h"
-#include "config/settings.h"
-#include "data/datamodule.h"
-#include "data/memtable.h"
-#include "data/table.h"
-#include "support/datadir.h"
-#include "support/scriptedprompt.h"
+#include "cataloguefixture.h"
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "catalog/lineproduct.h"
+#include "config/settings.h"
+#include "data/engine.h"
+#include "data/memtable.h"
+
+#include <stdexcept>
 
 namespace {
 
 const QString kMain = u"frmMain"_qs;
 
-// A fresh data directory with its tables open and the main window's product handlers attached.
-class ProductsTest : public ::testing::Test {
+class ProductsTest : public CatalogueFixture {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompt prompt;
-    std::unique_ptr<AppContext> ctx;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(installDictionary(dir.path()));
-        ctx = std::make_unique<AppContext>(dir.path(), prompt);
-        ASSERT_TRUE(ctx->dm().openTables());
-        ctx->dm().SprawdzIndeksy();
-        attachProductHandlers(towary(), ctx->document(), ctx->settings());
-    }
-    data::Table &towary() { return ctx->dm().tbTowary; }
-    Document &doc() { return ctx->document(); }
     MemTable &line() { return doc().tbPozycje(); }
     QString field(const char *name) { return towary().field(QString::fromLatin1(name)).asString().trimmed(); }
-
-    void addProduct(const QString &nazwa, const QString &stawka, const QString &cenabr, const QString &jm = {})
-    {
-        towary().append();
-        towary().field(u"NAZWA"_qs).setString(nazwa);
-        towary().field(u"STAWKA"_qs).setString(stawka);
-        towary().field(u"JM"_qs).setString(jm);
-        towary().field(u"CENABR"_qs).setString(cenabr);
-        towary().post();
-    }
 };
 
 TEST(ProductPrices, FourDecimalsTiesToEven)
@@ -168,6 +138,58 @@ TEST_F(ProductsTest, PickCopiesTheProductInTheDocumentsMode)
     EXPECT_FALSE(LineProduct(doc(), towary(), ctx->settings(), prompt).copyToLine());
     EXPECT_EQ(line().text(LineField::NAZWA), u"Kefir"_qs);
     EXPECT_EQ(line().text(LineField::STAWKA), u"23"_qs);
+}
+
+TEST_F(ProductsTest, ZapiszAsksOnlyAboutANameNoProductBeginsWith)
+{
+    addProduct(u"Mleko"_qs, u"23"_qs, u"3.69"_qs);
+    addProduct(u"Chleb żytni"_qs, u"8"_qs, u"4.32"_qs);
+    data::Engine &engine = towary().engine();
+    ASSERT_TRUE(engine.exact());
+    const struct {
+        const char *name;
+        Prompt::Button answer;
+        bool asked, added;
+    } cases[] = {
+        {"MLE", Prompt::Button::Ok, false, false}, // the name of MLEKO begins with it
+        {"mleko", Prompt::Button::Ok, false, false},
+        {"chleb ŻYTNI", Prompt::Button::Ok, false, false}, // upper-cased as the index upper-cases
+        {"Mleko 2%", Prompt::Button::Cancel, true, false},
+        {"  ", Prompt::Button::Ok, false, false},           // a nameless line is dropped anyway
+        {"Ser \"Gouda\")", Prompt::Button::Ok, true, true}, // quotes are characters of the key, nothing more
+        {"ser \"gouda\")", Prompt::Button::Ok, false, false},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        prompt.shown.clear();
+        prompt.answers = {c.answer};
+        EXPECT_EQ(LineProduct(doc(), towary(), ctx->settings(), prompt)
+                      .checkCatalogue({name, u"10.51"_qs, u"kg"_qs, u"5"_qs, 21.0}),
+                  c.added)
+            << c.name;
+        ASSERT_EQ(prompt.shown.size(), c.asked ? 1 : 0) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(prompt.shown[0].text, u"Dodać towar do listy?"_qs);
+            EXPECT_EQ(prompt.shown[0].caption, u"?"_qs);
+            EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Question);
+        }
+        // Switched off engine-wide and left so.
+        EXPECT_FALSE(engine.exact());
+        EXPECT_FALSE(engine.softSeek());
+    }
+    EXPECT_EQ(towary().queryRecCount(), 3u);
+    ASSERT_TRUE(towary().seek(u"SER"_qs));
+    EXPECT_EQ(
+        QStringList({field("NAZWA"), field("SWW"), field("JM"), field("STAWKA"), field("CENABR"), field("CENAN")}),
+        QStringList({u"Ser \"Gouda\")"_qs, u"10.51"_qs, u"kg"_qs, u"5"_qs, u"21.00"_qs, u"20.00"_qs}));
+
+    // A name the table cannot hold: the error is passed on and the catalogue stays as it was.
+    prompt.answers = {Prompt::Button::Ok};
+    EXPECT_THROW(
+        LineProduct(doc(), towary(), ctx->settings(), prompt).checkCatalogue({u"Ser 日本"_qs, {}, {}, u"5"_qs, 1.0}),
+        std::exception);
+    EXPECT_EQ(towary().state(), data::Table::State::Browse);
+    EXPECT_EQ(towary().queryRecCount(), 3u);
 }
 
 TEST(PickRate, KeepsNegativeRatesAndReadsWordsAsZero)
