@@ -21,7 +21,7 @@ QList<ColumnSpec> TfrmKartotekaTowarow::defaultColumns()
         {QStringLiteral("NAZWA"), QStringLiteral("Nazwa towaru"), 200, true},
         {QStringLiteral("JM"), QStringLiteral("jm"), kUsualWidth, true},
         {QStringLiteral("SWW"), QStringLiteral("PKWiU"), kUsualWidth, true},
-        {QStringLiteral("STAWKA"), QStringLiteral("Stawka VAT"), kUsualWidth, true},
+        {QStringLiteral("STAWKA"), QStringLiteral("Stawka VAT"), 80, true},
         {QStringLiteral("CENABR"), QStringLiteral("Cena brutto"), 80, true},
         {QStringLiteral("CENAN"), QStringLiteral("Cena netto"), 80, true},
     };
