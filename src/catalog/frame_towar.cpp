@@ -2,10 +2,15 @@
 
 #include "catalog/numberedit.h"
 #include "catalog/reported.h"
+#include "core/prompt.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include <cmath>
 
 namespace {
 
@@ -25,6 +30,32 @@ NumberEdit *numberEdit(QWidget *parent, const char *name, int decimals)
 }
 
 } // namespace
+
+bool readTypedNumber(const QString &typed, Prompt &prompt, std::optional<double> &value)
+{
+    QString cleaned = typed;
+    cleaned.remove(u' ');
+    value.reset();
+    if (cleaned.isEmpty())
+        return true;
+    bool ok = false;
+    const double number = QLocale().toDouble(cleaned, &ok);
+    if (!ok || !std::isfinite(number)) {
+        prompt.warning(QStringLiteral("%1\r\nnie jest poprawną liczbą.").arg(typed));
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+QPushButton *dialogButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setMinimumHeight(28);
+    return b;
+}
 
 TFrame2::TFrame2(Prompt &prompt, QWidget *parent)
     : QFrame(parent), eNazwa(textEdit(this, "eNazwa")), eSWW(textEdit(this, "eSWW")), eJM(textEdit(this, "eJM")),

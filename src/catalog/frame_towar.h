@@ -10,6 +10,7 @@ class NumberEdit;
 class Prompt;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 // The record the frame's edits read and write.
 class FrameRecord {
@@ -22,6 +23,12 @@ public:
     // Text typed into a number edit; text that is no number is answered by the record (a warning).
     virtual void enterNumber(const QString &field, const QString &typed) = 0;
 };
+
+// Text typed into a number edit, read as the locale writes numbers with blanks ignored. Empty text gives
+// no value; text that is no number gets a warning through `prompt` and false.
+bool readTypedNumber(const QString &typed, Prompt &prompt, std::optional<double> &value);
+// A button of the dialogs around the frame: Enter moves between the edits and never presses it.
+QPushButton *dialogButton(QWidget *parent, const char *name, const QString &caption);
 
 class TFrame2 : public QFrame {
     Q_OBJECT

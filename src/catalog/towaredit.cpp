@@ -9,11 +9,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -34,34 +31,19 @@ public:
     void setText(const QString &field, const QString &value) override { m_table.field(field).setString(value); }
     void enterNumber(const QString &field, const QString &typed) override
     {
-        QString cleaned = typed;
-        cleaned.remove(u' ');
-        if (cleaned.isEmpty()) {
-            m_table.field(field).clear();
-            return;
-        }
-        bool ok = false;
-        const double value = QLocale().toDouble(cleaned, &ok);
-        if (!ok || !std::isfinite(value)) {
-            m_prompt.warning(QStringLiteral("%1\r\nnie jest poprawną liczbą.").arg(typed));
+        std::optional<double> value;
+        if (!readTypedNumber(typed, m_prompt, value))
             return; // the field keeps its value
-        }
-        m_table.field(field).setDouble(value);
+        if (value)
+            m_table.field(field).setDouble(*value);
+        else
+            m_table.field(field).clear();
     }
 
 private:
     data::Table &m_table;
     Prompt &m_prompt;
 };
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false); // Enter moves between the edits
-    b->setMinimumHeight(28);
-    return b;
-}
 
 } // namespace
 
@@ -74,8 +56,8 @@ TfrmTowarEdit::TfrmTowarEdit(data::Table &tbTowary, Prompt &prompt, QWidget *par
     Frame21 = new TFrame2(prompt, this);
     layout->addWidget(Frame21);
     auto *buttons = new QHBoxLayout;
-    btnAnuluj = button(this, "btnAnuluj", QStringLiteral("Anuluj"));
-    btnZapisz = button(this, "btnZapisz", QStringLiteral("Zapisz"));
+    btnAnuluj = dialogButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
+    btnZapisz = dialogButton(this, "btnZapisz", QStringLiteral("Zapisz"));
     buttons->addStretch(1);
     buttons->addWidget(btnZapisz);
     buttons->addWidget(btnAnuluj);

@@ -49,36 +49,21 @@ public:
             m_document.enterPrice(f, typed, QLocale());
             return;
         }
-        QString cleaned = typed;
-        cleaned.remove(u' ');
+        std::optional<double> value;
+        if (!readTypedNumber(typed, m_prompt, value))
+            return; // the field keeps its value
         if (!t().isEditing())
             t().edit();
-        if (cleaned.isEmpty()) {
+        if (value)
+            t().setNumber(f, *value);
+        else
             t().clear(f);
-            return;
-        }
-        bool ok = false;
-        const double value = QLocale().toDouble(cleaned, &ok);
-        if (!ok || !std::isfinite(value)) {
-            m_prompt.warning(QStringLiteral("%1\r\nnie jest poprawną liczbą.").arg(typed));
-            return; // the field keeps its value
-        }
-        t().setNumber(f, value);
     }
 
 private:
     Document &m_document;
     Prompt &m_prompt;
 };
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false); // Enter moves between the edits; it never saves
-    b->setMinimumHeight(28);
-    return b;
-}
 
 } // namespace
 
@@ -91,9 +76,9 @@ TfrmTowary::TfrmTowary(AppContext &context, QWidget *parent)
     Frame21 = new TFrame2(context.prompt(), this);
     layout->addWidget(Frame21);
     auto *buttons = new QHBoxLayout;
-    btnAnuluj = button(this, "btnAnuluj", QStringLiteral("Anuluj"));
-    btnListaTowarow = button(this, "btnListaTowarow", QStringLiteral("Lista Towarów (F2)"));
-    btnOK = button(this, "btnOK", QStringLiteral("Zapisz"));
+    btnAnuluj = dialogButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
+    btnListaTowarow = dialogButton(this, "btnListaTowarow", QStringLiteral("Lista Towarów (F2)"));
+    btnOK = dialogButton(this, "btnOK", QStringLiteral("Zapisz"));
     buttons->addWidget(btnAnuluj);
     buttons->addStretch(1);
     buttons->addWidget(btnListaTowarow);

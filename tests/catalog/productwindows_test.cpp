@@ -1,22 +1,15 @@
-#include "app/appcontext.h"
-#include "app/document.h"
+#include "cataloguefixture.h"
+
 #include "catalog/calculator.h"
 #include "catalog/frame_towar.h"
 #include "catalog/numberedit.h"
-#include "catalog/productrules.h"
 #include "catalog/towaredit.h"
 #include "config/settings.h"
-#include "data/datamodule.h"
-#include "data/table.h"
-#include "support/datadir.h"
-#include "support/scriptedprompt.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 void PrintTo(const QString &s, std::ostream *os)
 {
@@ -45,20 +38,8 @@ TEST(Calculator, WorksLikeAPocketCalculator)
     EXPECT_FALSE(start.value().has_value());
 }
 
-class ProductDialogTest : public ::testing::Test {
+class ProductDialogTest : public CatalogueFixture {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompt prompt;
-    std::unique_ptr<AppContext> ctx;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(installDictionary(dir.path()));
-        ctx = std::make_unique<AppContext>(dir.path(), prompt);
-        ASSERT_TRUE(ctx->dm().openTables());
-        attachProductHandlers(towary(), ctx->document(), ctx->settings());
-    }
-    data::Table &towary() { return ctx->dm().tbTowary; }
     QString field(const char *name) { return towary().field(QString::fromLatin1(name)).asString(); }
 
     std::unique_ptr<TfrmTowarEdit> open()
