@@ -41,9 +41,10 @@ public:
     void OtworzPlik(const QString &path);
     void PokazNowaWersje();
 
-    // A new line, typed in the grid; deleting the current line.
+    // A new line filled in the line dialog; deleting the current line; the product catalogue.
     void btnPozycjaDodajClick();
     void btnUsunClick();
+    void LbSpeedButton2Click();
 
 signals:
     // Fired once the first showing's steps have all run (tables open, lists loaded).
