@@ -12,6 +12,9 @@
 #include "app/widgets/memtablemodel.h"
 #include "app/widgets/messageboxprompt.h"
 #include "catalog/listakontrah.h"
+#include "catalog/listatowarow.h"
+#include "catalog/productrules.h"
+#include "catalog/towary.h"
 #include "config/settings.h"
 #include "core/paths.h"
 #include "core/prompt.h"
@@ -388,6 +391,7 @@ void TfrmMain::buildBottomPanel(QWidget *bottom)
 
     connect(btnPozycjaDodaj, &QPushButton::clicked, this, &TfrmMain::btnPozycjaDodajClick);
     connect(btnUsun, &QPushButton::clicked, this, &TfrmMain::btnUsunClick);
+    connect(LbSpeedButton2, &QPushButton::clicked, this, &TfrmMain::LbSpeedButton2Click);
 }
 
 void TfrmMain::buildStatusBar()
@@ -476,6 +480,8 @@ void TfrmMain::FormShow()
 
     if (!m_arguments.isEmpty())
         OtworzPlik(m_arguments.first());
+    // The line prices are coupled by the document itself; the catalogue's are coupled here.
+    attachProductHandlers(m_ctx.dm().tbTowary, document(), m_ctx.settings());
     emit firstShowDone();
 }
 
@@ -525,20 +531,28 @@ void TfrmMain::PokazNowaWersje()
 void TfrmMain::btnPozycjaDodajClick()
 {
     NV_TRACE("btnPozycjaDodajClick");
-    // Until the line dialog exists, the new line is typed in the grid, from its first visible column.
-    // Appending posts the line typed before.
-    const bool added = lineCommand([&] { document().addLine(); });
-    const int row = document().tbPozycje().recNo();
-    if (added && row >= 0) {
-        const QHeaderView *titles = grPozycje->horizontalHeader();
-        for (int v = 0; v < titles->count(); ++v) {
-            if (!titles->isSectionHidden(titles->logicalIndex(v))) {
-                grPozycje->setCurrentIndex(m_lineModel->index(row, titles->logicalIndex(v)));
-                break;
-            }
-        }
+    grPozycje->commitEditor();
+    // The dialog fills the new line; OK posts it, anything else drops it. An error on the way is swallowed
+    // and the line then stays open in the grid for editing.
+    try {
+        document().addLine();
+        TfrmTowary dialog(m_ctx, this);
+        if (dialog.exec() == QDialog::Accepted)
+            document().tbPozycje().post();
+        else
+            document().tbPozycje().cancel();
+    } catch (const std::exception &e) {
+        qWarning("Dodaj (Ins): %s", e.what());
     }
     grPozycje->setFocus();
+}
+
+void TfrmMain::LbSpeedButton2Click()
+{
+    NV_TRACE("LbSpeedButton2Click");
+    // Browsing only: whatever the list closes with is ignored.
+    TfrmKartotekaTowarow list(m_ctx, this);
+    list.exec();
 }
 
 void TfrmMain::btnUsunClick()

@@ -46,9 +46,10 @@ public:
     // The customer field's button: the customer list; a customer picked with OK goes into the header.
     void eOdbiorcaButtonClick();
 
-    // A new line, typed in the grid; deleting the current line.
+    // A new line filled in the line dialog; deleting the current line; the product catalogue.
     void btnPozycjaDodajClick();
     void btnUsunClick();
+    void LbSpeedButton2Click();
 
 signals:
     // Fired once the first showing's steps have all run (tables open, lists loaded).

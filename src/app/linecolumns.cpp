@@ -6,23 +6,24 @@
 #include <algorithm>
 
 namespace {
-// Columns whose width the design leaves open get the grid's usual width.
-constexpr int kUsualWidth = 64;
+// Short columns (quantity, unit, rate) and amounts wide enough for their titles and six-figure values.
+constexpr int kShort = 64;
+constexpr int kAmount = 90;
 } // namespace
 
 QList<ColumnSpec> defaultLineColumns()
 {
     return {
         {QStringLiteral("NAZWA"), QStringLiteral("Nazwa towaru/usługi"), 250, true},
-        {QStringLiteral("ILOSC"), QStringLiteral("Ilość"), kUsualWidth, true},
-        {QStringLiteral("JM"), QStringLiteral("jm"), kUsualWidth, true},
-        {QStringLiteral("STAWKA"), QStringLiteral("VAT"), kUsualWidth, true},
-        {QStringLiteral("CENABR"), QStringLiteral("Cena brutto"), kUsualWidth, true},
-        {QStringLiteral("CENAN"), QStringLiteral("Cena netto"), kUsualWidth, true},
+        {QStringLiteral("ILOSC"), QStringLiteral("Ilość"), kShort, true},
+        {QStringLiteral("JM"), QStringLiteral("jm"), kShort, true},
+        {QStringLiteral("STAWKA"), QStringLiteral("VAT"), kShort, true},
+        {QStringLiteral("CENABR"), QStringLiteral("Cena brutto"), kAmount, true},
+        {QStringLiteral("CENAN"), QStringLiteral("Cena netto"), kAmount, true},
         {QStringLiteral("SWW"), QStringLiteral("Symbol SWW"), 80, true},
-        {QStringLiteral("WARTBRUTTO"), QStringLiteral("Wart. brutto"), kUsualWidth, true},
-        {QStringLiteral("WARTVAT"), QStringLiteral("Wart. VAT"), kUsualWidth, true},
-        {QStringLiteral("WARTNETTO"), QStringLiteral("Wart. netto"), kUsualWidth, true},
+        {QStringLiteral("WARTBRUTTO"), QStringLiteral("Wart. brutto"), kAmount, true},
+        {QStringLiteral("WARTVAT"), QStringLiteral("Wart. VAT"), kAmount, true},
+        {QStringLiteral("WARTNETTO"), QStringLiteral("Wart. netto"), kAmount, true},
     };
 }
 

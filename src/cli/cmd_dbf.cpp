@@ -1,6 +1,8 @@
 // norvata-cli dbf: looks into a table file for support work (layout, damage, records as CSV).
 #include "cli/cli.h"
 
+#include "data/cdxerror.h"
+#include "data/cdxindex.h"
 #include "data/dbffile.h"
 #include "data/engine.h"
 #include "data/engineerror.h"
@@ -72,12 +74,27 @@ void printDamage(CliContext &ctx, const data::Table &t)
         ctx.err << "uwaga: " << QFileInfo(t.filePath()).fileName() << ": " << d << '\n';
 }
 
+// Opens for looking only; a damaged index is reported and the table opens without it, since the records
+// are what support work needs to see.
+void openForReading(CliContext &ctx, data::Engine &engine, data::Table &t)
+{
+    t.setReadOnly(true);
+    try {
+        t.open();
+    } catch (const data::CdxError &e) {
+        if (!e.damaged())
+            throw;
+        ctx.err << "uwaga: " << e.message() << " (indeks pominięty)\n";
+        engine.setIndexOpener({});
+        t.open();
+    }
+}
+
 int info(CliContext &ctx, const QString &path)
 {
     data::Engine engine(QStringLiteral("norvata"), ctx.dataDir);
     data::Table t(engine, path);
-    t.setReadOnly(true);
-    t.open();
+    openForReading(ctx, engine, t);
     const auto &f = *t.file();
     engine.setDeleted(false);
     std::uint32_t deleted = 0;
@@ -101,10 +118,14 @@ int info(CliContext &ctx, const QString &path)
         ctx.out << "  " << fld.name().leftJustified(11) << ' ' << QChar(fld.type()) << ' '
                 << QString::number(fld.width()).rightJustified(4) << ' ' << fld.decimals() << '\n';
     }
-    if (t.tagCount() > 0) {
-        ctx.out << "Znaczniki indeksu: " << t.tagCount() << '\n';
-        for (int i = 1; i <= t.tagCount(); ++i)
-            ctx.out << "  " << i << ' ' << t.tagName(i) << '\n';
+    if (const auto index = t.tagCount() > 0 ? data::CdxIndex::forFile(t.file()) : nullptr) {
+        ctx.out << "Indeks: " << QFileInfo(index->path()).fileName() << ", znaczniki: " << t.tagCount() << '\n';
+        for (int i = 1; i <= t.tagCount(); ++i) {
+            const data::CdxTagSummary s = index->summary(i);
+            ctx.out << "  " << i << ' ' << s.name.leftJustified(10) << ' ' << s.expression
+                    << (s.forExpression.isEmpty() ? QString() : QStringLiteral(" FOR ") + s.forExpression) << "; "
+                    << (s.descending ? "malejąco" : "rosnąco") << "; kluczy: " << s.keys << '\n';
+        }
     }
     printDamage(ctx, t);
     return ExitOk;
@@ -117,8 +138,7 @@ int dump(CliContext &ctx, const QString &path, const QString &where, bool withDe
     engine.setExact(true);
     engine.setSoftSeek(true);
     data::Table t(engine, path);
-    t.setReadOnly(true);
-    t.open();
+    openForReading(ctx, engine, t);
     printDamage(ctx, t);
     if (!order.isEmpty()) {
         bool isNumber = false;
@@ -175,16 +195,34 @@ int dump(CliContext &ctx, const QString &path, const QString &where, bool withDe
     return ExitOk;
 }
 
+// Adds or rebuilds a tag in the table's own index, on the table opened exclusively.
+int index(CliContext &ctx, const QString &path, const QString &tag, const QString &expression, bool descending)
+{
+    data::Engine engine(QStringLiteral("norvata"), ctx.dataDir);
+    data::Table t(engine, path);
+    t.setExclusive(true);
+    t.open();
+    printDamage(ctx, t);
+    data::indexTag(t, {}, tag, expression, descending);
+    t.setOrder(tag);
+    const int number = t.order();
+    const auto index = data::CdxIndex::forFile(t.file());
+    ctx.out << "Znacznik " << t.tagName(number) << " (nr " << number << "): " << index->summary(number).keys
+            << " kluczy w " << QFileInfo(index->path()).fileName() << '\n';
+    return ExitOk;
+}
+
 } // namespace
 
 int runDbf(CliContext &ctx, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return usageError(ctx, QStringLiteral("dbf needs info or dump"));
+        return usageError(ctx, QStringLiteral("dbf needs info, dump or index"));
     const QString sub = args.takeFirst();
     QString file, where, order;
-    bool withDeleted = false;
+    QStringList positional;
+    bool withDeleted = false, descending = false;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--where" || a == u"--order") {
@@ -193,12 +231,16 @@ int runDbf(CliContext &ctx, const QStringList &argsIn)
             (a == u"--where" ? where : order) = args.takeFirst();
         } else if (a == u"--deleted") {
             withDeleted = true;
-        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+        } else if (a == u"--descending" && sub == u"index") {
+            descending = true;
+        } else if (a.startsWith(QLatin1String("--")) || positional.size() >= (sub == u"index" ? 3 : 1)) {
             return usageError(ctx, QStringLiteral("unexpected argument ") + a);
         } else {
-            file = a;
+            positional << a;
         }
     }
+    if (!positional.isEmpty())
+        file = positional.first();
     if (file.isEmpty())
         return usageError(ctx, QStringLiteral("dbf ") + sub + QStringLiteral(" needs a FILE"));
     ctx.out.setEncoding(QStringConverter::Utf8);
@@ -210,6 +252,11 @@ int runDbf(CliContext &ctx, const QStringList &argsIn)
         }
         if (sub == u"dump")
             return dump(ctx, locate(ctx, file), where, withDeleted, order);
+        if (sub == u"index") {
+            if (positional.size() != 3 || !where.isEmpty() || !order.isEmpty() || withDeleted)
+                return usageError(ctx, QStringLiteral("dbf index needs FILE TAG EXPR [--descending]"));
+            return index(ctx, locate(ctx, file), positional[1], positional[2], descending);
+        }
     } catch (const data::EngineError &e) {
         ctx.out.flush();
         ctx.err << "norvata-cli: " << e.message() << '\n';

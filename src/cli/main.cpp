@@ -13,12 +13,13 @@ int runDbf(CliContext &ctx, const QStringList &args);
 int runCheck(CliContext &ctx, const QStringList &args);
 int runCalc(CliContext &ctx, const QStringList &args);
 int runImportCustomers(CliContext &ctx, const QStringList &args);
+int runImportProducts(CliContext &ctx, const QStringList &args);
 
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG]",
-     "table file: layout and damage (info), records as CSV (dump)", runDbf},
+    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
+     "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
     {"check", "[--reindex]",
      "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
      runCheck},
@@ -26,6 +27,8 @@ const CliCommand kCommands[] = {
     {"import-customers", "FILE.csv",
      "kontrahenci z pliku CSV, wszystkie wiersze albo zaden / customers from a CSV file, all rows or none",
      runImportCustomers},
+    {"import-products", "FILE.csv", "importuje cennik do kartoteki towarow / imports a price list into the products",
+     runImportProducts},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 

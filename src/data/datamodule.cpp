@@ -4,6 +4,8 @@
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/trace.h"
+#include "data/cdxerror.h"
+#include "data/cdxindex.h"
 #include "data/engineerror.h"
 
 #include <QDate>
@@ -60,7 +62,7 @@ bool TDM::openTables()
     for (Table *t : {&tbPliki, &tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch}) {
         qCDebug(lcTrace).noquote() << "Open " + t->tableName();
         try {
-            t->open();
+            openRepairingIndex(*t);
         } catch (const EngineError &e) {
             all = false;
             report(e.message());
@@ -68,6 +70,23 @@ bool TDM::openTables()
         }
     }
     return all;
+}
+
+void TDM::openRepairingIndex(Table &table)
+{
+    try {
+        table.open();
+    } catch (const data::CdxError &e) {
+        if (!e.damaged())
+            throw;
+        // A damaged index is set aside and the table opens without it; the index step then builds it anew.
+        const QString index = data::CdxIndex::pathFor(table.filePath());
+        m_prompt.warning(e.message() + QStringLiteral("\r\nPlik indeksu zostanie odtworzony."));
+        report(e.message());
+        if (!QFile::remove(index))
+            throw;
+        table.open();
+    }
 }
 
 void TDM::ensurePlikiOpen()
@@ -291,13 +310,86 @@ bool TDM::UpgradeTable(const Table &table)
     return true;
 }
 
+namespace {
+
+struct IndexPlan {
+    data::Table *table;
+    const char *file;
+    std::vector<data::CdxNewTag> tags;
+    const char *title;
+};
+
+} // namespace
+
 void TDM::SprawdzIndeksy()
 {
     NV_TRACE("SprawdzIndeksy");
+    const IndexPlan plans[] = {
+        {&tbTowary, "towary.cdx", {{u"NAZWA"_qs, u"UPPER(TRIM(NAZWA))"_qs, false}}, "Błąd!"},
+        {&tbKontrah, "kontrah.cdx", {{u"SKROT"_qs, u"SKROT"_qs, false}, {u"NIP"_qs, u"NIP"_qs, false}},
+         "Błąd! (kontrah.cdx)"},
+        {&tbRejestr,
+         "rejestr.cdx",
+         {{u"NUMER"_qs, u"NUMER"_qs, false},
+          {u"DATA"_qs, u"DTOS(DATAF) + NUMER"_qs, true},
+          {u"DATA_ODWROTNIE"_qs, u"DTOS(DATAF) + NUMER"_qs, false},
+          {u"DATAPLAT"_qs, u"DTOS(DATAPLAT)"_qs, false},
+          {u"KONTRAH"_qs, u"KONTRAH + DTOS(DATAS)"_qs, false},
+          {u"DATAF"_qs, u"DTOS(DATAF)"_qs, false},
+          {u"DATAS"_qs, u"DTOS(DATAS)"_qs, false}},
+         "Błąd! (rejestr.cdx)"},
+        {&tbFakturyPoz, "pozycjefak.cdx", {{u"NUMER"_qs, u"NUMER"_qs, false}}, "Błąd!"},
+    };
+    for (const IndexPlan &plan : plans) {
+        const QString file = QString::fromLatin1(plan.file);
+        if (paths::exists(ApolloDB1.dataPath(), file))
+            continue;
+        data::Table &table = *plan.table;
+        qCDebug(lcTrace).noquote() << "Index " + file;
+        try {
+            table.close();
+            table.setExclusive(true);
+            table.open();
+            data::indexTags(table, ApolloDB1.dataPath() + file, plan.tags);
+            report(QStringLiteral("%1: utworzono plik indeksu").arg(file));
+        } catch (const EngineError &e) {
+            qCDebug(lcTrace).noquote() << e.message();
+            m_prompt.error(QStringLiteral("Nie mogę otworzyć pliku (ktoś go używa?)"), QString::fromUtf8(plan.title));
+        }
+        // Back to shared use whatever happened above.
+        try {
+            table.close();
+            table.setExclusive(false);
+            table.open();
+            if (&table == &tbRejestr)
+                table.setOrder(1);
+        } catch (const EngineError &e) {
+            m_prompt.error(e.message());
+        }
+    }
+    for (data::Table *t : {&tbKontrah, &tbTowary, &tbRejestr, &tbFakturyPoz})
+        if (t->isOpen())
+            t->setOrder(1);
 }
 
 void TDM::OdtworzIndeksy()
 {
     NV_TRACE("OdtworzIndeksy");
+    std::vector<Table *> wereOpen;
+    for (Table *t : {&tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch})
+        if (t->isOpen())
+            wereOpen.push_back(t);
+    ApolloDB1.closeAll();
+    for (const QString &file : indexFiles())
+        QFile::remove(dataFile(file));
     SprawdzIndeksy();
+    // Tables the step did not reopen (no index of their own) come back as they were.
+    for (Table *t : wereOpen) {
+        try {
+            if (!t->isOpen())
+                t->open();
+        } catch (const EngineError &e) {
+            m_prompt.error(e.message());
+        }
+    }
 }

@@ -60,6 +60,7 @@ private:
     bool queryDictionary(const QString &name);
     bool createFromDictionary(const QString &name, const QString &path);
     void ensurePlikiOpen();
+    void openRepairingIndex(data::Table &table);
     void report(const QString &text);
 
     Prompt &m_prompt;

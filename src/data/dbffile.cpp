@@ -249,18 +249,34 @@ const char *DbfFile::cachedRecord(std::uint32_t recno)
     for (Page &p : m_pages) {
         if (recno >= p.first && recno < p.first + p.count) {
             p.used = ++m_clock;
+            m_lastRecno = recno;
             return p.bytes.data() + size_t(recno - p.first) * m_recordLength;
         }
     }
-    Page *page;
-    if (m_pages.size() < kPagesKept) {
-        page = &m_pages.emplace_back();
-    } else {
-        page = &*std::min_element(m_pages.begin(), m_pages.end(),
-                                  [](const Page &a, const Page &b) { return a.used < b.used; });
+    // Reads that follow on from the last one (a scan, either way) get whole pages; a jump (a seek in an
+    // index order, a go-to) reads the one record, which costs far less than a page it would not use.
+    const bool followsOn =
+        m_lastRecno != 0 && recno + m_recordsPerPage > m_lastRecno && recno < m_lastRecno + m_recordsPerPage;
+    const std::uint32_t first = followsOn ? (recno - 1) / m_recordsPerPage * m_recordsPerPage + 1 : recno;
+    const std::uint32_t count = followsOn ? std::min(m_recordsPerPage, m_recordCount - first + 1) : 1;
+    // No record is cached twice: a page that overlaps the new one is dropped.
+    Page *page = nullptr;
+    for (Page &p : m_pages) {
+        if (p.count && p.first < first + count && first < p.first + p.count)
+            p.count = 0;
+        if (!page && p.count == 0)
+            page = &p;
     }
-    page->first = (recno - 1) / m_recordsPerPage * m_recordsPerPage + 1;
-    page->count = std::min(m_recordsPerPage, m_recordCount - page->first + 1);
+    if (!page) {
+        if (m_pages.size() < kPagesKept) {
+            page = &m_pages.emplace_back();
+        } else {
+            page = &*std::min_element(m_pages.begin(), m_pages.end(),
+                                      [](const Page &a, const Page &b) { return a.used < b.used; });
+        }
+    }
+    page->first = first;
+    page->count = count;
     page->bytes.resize(size_t(page->count) * m_recordLength);
     const std::int64_t want = static_cast<std::int64_t>(page->bytes.size());
     const std::int64_t got =
@@ -270,6 +286,7 @@ const char *DbfFile::cachedRecord(std::uint32_t recno)
         throw EngineError(fileName(), QStringLiteral("nie można odczytać rekordu %1").arg(recno));
     }
     page->used = ++m_clock;
+    m_lastRecno = recno;
     return page->bytes.data() + size_t(recno - page->first) * m_recordLength;
 }
 

@@ -122,6 +122,7 @@ private:
     std::vector<Page> m_pages;
     std::uint32_t m_recordsPerPage = 1;
     std::uint64_t m_clock = 0;
+    std::uint32_t m_lastRecno = 0; // the record read last, to tell a scan from a jump
 };
 
 } // namespace data

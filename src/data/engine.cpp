@@ -1,5 +1,6 @@
 #include "data/engine.h"
 
+#include "data/cdxindex.h"
 #include "data/engineerror.h"
 #include "data/table.h"
 
@@ -12,6 +13,10 @@ namespace data {
 
 Engine::Engine(QString alias, const QString &dataPath) : m_alias(std::move(alias))
 {
+    // Every table opens with its same-named compound index.
+    m_indexOpener = [](const std::shared_ptr<DbfFile> &file) -> std::shared_ptr<OrderSource> {
+        return CdxIndex::forFile(file);
+    };
     if (!dataPath.isEmpty())
         setDataPath(dataPath);
 }

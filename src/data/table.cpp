@@ -1408,12 +1408,7 @@ void Table::setOrder(int tag)
 
 void Table::setOrder(const QString &tagName)
 {
-    const QString wanted = tagName.trimmed();
-    for (int t = 1; t <= tagCount(); ++t) {
-        if (this->tagName(t).compare(wanted, Qt::CaseInsensitive) == 0)
-            return setOrder(t);
-    }
-    setOrder(0);
+    setOrder(m_orderSource ? m_orderSource->tagNumber(tagName) : 0);
 }
 
 bool Table::seek(const QString &key)
@@ -1438,7 +1433,7 @@ bool Table::seek(const QString &key)
     m_recno = r;
     m_buffer.swap(m_scan);
     m_eof = m_bof = false;
-    return found && r == hit;
+    return found && (r == hit || m_order->keyMatches(r, m_buffer.data(), *bytes, m_engine.exact()));
 }
 
 void Table::setScope(const QString &low, const QString &high)

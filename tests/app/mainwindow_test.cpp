@@ -86,10 +86,17 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), k, modifiers);
         QCoreApplication::processEvents(); // Enter in a cell editor commits through a queued call
     }
-    // "Dodaj (Ins)", then name, quantity and the mode's price typed into the new line's cells.
+    // A new line typed into the grid from its name cell ("Dodaj (Ins)" opens the line dialog instead).
+    void startLine()
+    {
+        doc().addLine();
+        grid()->setFocus();
+        grid()->setCurrentIndex(grid()->model()->index(doc().tbPozycje().recNo(), column("NAZWA")));
+    }
+    // Name, quantity and the mode's price typed into a new line's cells.
     void typeLine(const QString &name, const QString &quantity, const QString &price)
     {
-        QTest::mouseClick(child<QPushButton>("btnPozycjaDodaj"), Qt::LeftButton);
+        startLine();
         keys(name);
         key(Qt::Key_Tab);
         keys(quantity);
@@ -144,10 +151,22 @@ TEST_F(MainWindowTest, InsertAnywhereAddsALineAndDeleteOnlyOnTheGrid)
     number->setFocus();
     number->setText(u"FV/1"_qs);
     number->setCursorPosition(0);
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialogShown = dialog->windowTitle() == u"Towary"_qs;
+        EXPECT_EQ(doc().tbPozycje().state(), MemTable::State::Insert);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
     QTest::keyClick(number, Qt::Key_Insert);
-    EXPECT_EQ(doc().tbPozycje().state(), MemTable::State::Insert);
-    EXPECT_EQ(grid()->currentIndex(), grid()->model()->index(0, column("NAZWA")));
-    EXPECT_TRUE(grid()->hasFocus());
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(doc().tbPozycje().rowCount(), 0);
+    EXPECT_EQ(number->text(), u"FV/1"_qs);
+    EXPECT_EQ(window->focusWidget(), grid());
+    window->activateWindow(); // the offscreen platform activates nothing by itself when a dialog closes
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    startLine();
     keys(u"Mleko"_qs);
     key(Qt::Key_Return);
     EXPECT_EQ(doc().tbPozycje().recordCount(), 1);
@@ -181,7 +200,7 @@ TEST_F(MainWindowTest, ALineTypedIntoTheGridIsPostedWithEnterAndTheTotalFollows)
     QTest::mouseClick(child<QLabel>("lbWartosc"), Qt::LeftButton);
     EXPECT_EQ(total(), u"40,00 "_qs);
     EXPECT_EQ(doc().tbPozycje().state(), MemTable::State::Browse);
-    QTest::mouseClick(child<QPushButton>("btnPozycjaDodaj"), Qt::LeftButton);
+    startLine();
     QTest::mouseClick(child<QLabel>("lbWartosc"), Qt::LeftButton);
     EXPECT_EQ(doc().tbPozycje().rowCount(), 2);
 

@@ -18,6 +18,7 @@
 #include <string>
 
 using namespace data;
+using datatest::OtherProgram;
 
 namespace {
 
@@ -59,35 +60,6 @@ const bool kIsOtherProgram = [] {
         std::_Exit(otherProgram());
     return false;
 }();
-
-class OtherProgram {
-public:
-    OtherProgram(const QString &table, const QString &mode)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NORVATA_HOLD_TABLE"), table);
-        env.insert(QStringLiteral("NORVATA_HOLD_MODE"), mode);
-        m_process.setProcessEnvironment(env);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
-        m_process.waitForStarted();
-    }
-    ~OtherProgram()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-    QString answer()
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    void say(const QByteArray &line) { m_process.write(line + '\n'); }
-
-private:
-    QProcess m_process;
-};
 
 class OtherProgramTest : public ::testing::Test {
 protected:

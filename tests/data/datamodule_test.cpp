@@ -1,6 +1,8 @@
 #include "data/datamodule.h"
 #include "data/dictionary.h"
 #include "data/FieldByNamHack.h"
+#include "datatestutil.h"
+#include "support/datadir.h"
 #include "support/scriptedprompt.h"
 
 #include "core/money.h"
@@ -221,6 +223,132 @@ TEST_F(DataModuleTest, FieldLookupIgnoresCaseAndNamesTheComponent)
     } catch (const data::EngineError &e) {
         EXPECT_EQ(e.message(), u"tbKontrah: Field 'Brak' not found"_qs);
     }
+}
+
+} // namespace
+
+namespace {
+
+class IndexStepTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    QStringList actions;
+
+    void SetUp() override { ASSERT_TRUE(installDictionary(dir.path())); }
+    std::unique_ptr<TDM> start()
+    {
+        auto dm = std::make_unique<TDM>(dir.path(), prompt);
+        dm->onAction = [this](const QString &a) { actions << a; };
+        dm->openTables();
+        dm->SprawdzIndeksy();
+        return dm;
+    }
+    static QStringList tags(data::Table &t)
+    {
+        QStringList out;
+        for (int i = 1; i <= t.tagCount(); ++i)
+            out << t.tagName(i);
+        return out;
+    }
+};
+
+const QStringList kRegisterTags{u"NUMER"_qs,   u"DATA"_qs,  u"DATA_ODWRO"_qs, u"DATAPLAT"_qs,
+                                u"KONTRAH"_qs, u"DATAF"_qs, u"DATAS"_qs};
+
+TEST_F(IndexStepTest, AFreshDirectoryGetsEveryTableAndIndexInOneStart)
+{
+    auto dm = start();
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.texts().join(u'|').toStdString();
+    for (const QString &file : TDM::indexFiles())
+        EXPECT_TRUE(QFile::exists(dir.filePath(file))) << file.toStdString();
+    EXPECT_EQ(tags(dm->tbRejestr), kRegisterTags);
+    EXPECT_EQ(tags(dm->tbKontrah), (QStringList{u"SKROT"_qs, u"NIP"_qs}));
+    EXPECT_EQ(tags(dm->tbTowary), QStringList{u"NAZWA"_qs});
+    EXPECT_EQ(tags(dm->tbFakturyPoz), QStringList{u"NUMER"_qs});
+    for (data::Table *t : {&dm->tbKontrah, &dm->tbTowary, &dm->tbRejestr, &dm->tbFakturyPoz})
+        EXPECT_EQ(t->order(), 1) << t->tableName().toStdString();
+    EXPECT_FALSE(dm->tbRejestr.exclusive());
+
+    // The register's second tag lists the newest issue date first.
+    for (const auto &[numer, date] : {std::pair{u"0001/2018"_qs, QDate(2018, 1, 5)}, {u"0002/2018"_qs, QDate(2018, 3, 1)}}) {
+        dm->tbRejestr.append();
+        dm->tbRejestr.field(u"NUMER"_qs).setString(numer);
+        dm->tbRejestr.field(u"DATAF"_qs).setDate(date);
+        dm->tbRejestr.post();
+    }
+    dm->tbRejestr.setOrder(u"DATA"_qs);
+    dm->tbRejestr.first();
+    EXPECT_EQ(dm->tbRejestr.field(u"NUMER"_qs).asString(), u"0002/2018"_qs);
+
+    // Independent readers see what we wrote.
+    const QString python = datatest::debianPython();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-dbf is not installed; independent read skipped";
+    dm.reset();
+    QString error;
+    const QString out = datatest::runPython(
+        u"import dbf,sys\nfor f in sys.argv[1:]:\n t=dbf.Table(f); t.open(); print(len(t)); t.close()\n"_qs,
+        {dir.filePath(u"REJESTR.dbf"_qs), dir.filePath(u"KONTRAH.dbf"_qs), dir.filePath(u"TOWARY.dbf"_qs),
+         dir.filePath(u"POZYCJEFAK.dbf"_qs), dir.filePath(u"WYDRUKIARCH.dbf"_qs)},
+        &error);
+    EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts), (QStringList{u"2"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs}))
+        << error.toStdString();
+}
+
+TEST_F(IndexStepTest, AnIndexDeletedByHandIsRebuiltAtTheNextStart)
+{
+    start();
+    ASSERT_TRUE(QFile::remove(dir.filePath(u"rejestr.cdx"_qs)));
+    actions.clear();
+    auto dm = start();
+    EXPECT_EQ(actions, QStringList{u"rejestr.cdx: utworzono plik indeksu"_qs});
+    EXPECT_EQ(tags(dm->tbRejestr), kRegisterTags);
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+TEST_F(IndexStepTest, ADamagedIndexIsReportedAndRebuilt)
+{
+    {
+        auto dm = start();
+        dm->tbKontrah.append();
+        dm->tbKontrah.field(u"SKROT"_qs).setString(u"ABC"_qs);
+        dm->tbKontrah.post();
+    }
+    QFile cdx(dir.filePath(u"kontrah.cdx"_qs));
+    ASSERT_TRUE(cdx.open(QIODevice::ReadWrite));
+    cdx.resize(700); // cut in the middle of a page
+    cdx.close();
+    auto dm = start();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Uszkodzony plik indeksu"_qs)) << prompt.shown[0].text.toStdString();
+    EXPECT_EQ(tags(dm->tbKontrah), (QStringList{u"SKROT"_qs, u"NIP"_qs}));
+    EXPECT_TRUE(dm->tbKontrah.seek(u"ABC"_qs));
+}
+
+TEST_F(IndexStepTest, ATableHeldByAnotherProgramIsReported)
+{
+    start();
+    ASSERT_TRUE(QFile::remove(dir.filePath(u"kontrah.cdx"_qs)));
+    datatest::OtherProgram other(dir.filePath(u"KONTRAH.dbf"_qs), u"shared"_qs);
+    ASSERT_EQ(other.answer(), u"READY"_qs);
+    auto dm = start();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, u"Nie mogę otworzyć pliku (ktoś go używa?)"_qs);
+    EXPECT_EQ(prompt.shown[0].caption, u"Błąd! (kontrah.cdx)"_qs);
+    EXPECT_TRUE(dm->tbKontrah.isOpen()); // shared use goes on without the index
+    EXPECT_FALSE(dm->tbKontrah.exclusive());
+}
+
+TEST_F(IndexStepTest, RebuildOnRequestRecreatesAllFourAndReopens)
+{
+    auto dm = start();
+    actions.clear();
+    dm->OdtworzIndeksy();
+    EXPECT_EQ(actions.size(), 4);
+    for (data::Table *t : {&dm->tbKontrah, &dm->tbTowary, &dm->tbRejestr, &dm->tbFakturyPoz, &dm->tbWydrukiArch})
+        EXPECT_TRUE(t->isOpen()) << t->tableName().toStdString();
+    EXPECT_EQ(dm->tbRejestr.order(), 1);
 }
 
 } // namespace

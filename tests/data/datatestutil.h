@@ -4,6 +4,9 @@
 #include "data/table.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +24,37 @@ void create(const QString &path, const std::vector<data::FieldDef> &fields);
 QString debianPython();
 // Runs a python script with arguments; returns stdout, fills `error` with stderr on failure.
 QString runPython(const QString &script, const QStringList &args, QString *error);
+
+// Another program holding a table: this test binary started again with NORVATA_HOLD_TABLE set (see
+// damage_test.cpp); `mode` is exclusive, shared or append:N. It answers READY or FAILED and holds the
+// table until it is destroyed.
+class OtherProgram {
+public:
+    OtherProgram(const QString &table, const QString &mode)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVATA_HOLD_TABLE"), table);
+        env.insert(QStringLiteral("NORVATA_HOLD_MODE"), mode);
+        m_process.setProcessEnvironment(env);
+        m_process.start(QCoreApplication::applicationFilePath(), {});
+        m_process.waitForStarted();
+    }
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    QString answer()
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    void say(const QByteArray &line) { m_process.write(line + '\n'); }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace datatest

@@ -1,0 +1,12 @@
+#pragma once
+// Importing a price list into the product catalogue: the generic all-or-nothing CSV import with the
+// catalogue's own rules for each row.
+
+#include "catalog/csvimport.h"
+
+class Settings;
+
+// The header names TOWARY fields. A row needs a name; an empty SWW takes the setting "fPKWIU" as a new
+// product does; a row that gives only one of CENABR and CENAN gets the other by the product's rate,
+// one that gives both keeps both. `tbTowary` must be open.
+ImportResult importProducts(data::Table &tbTowary, const Settings &settings, const QByteArray &fileBytes);

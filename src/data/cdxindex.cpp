@@ -1,0 +1,497 @@
+#include "data/cdxindex.h"
+
+#include "core/paths.h"
+#include "data/cdxerror.h"
+#include "data/cdxfile.h"
+#include "data/cdxio.h"
+#include "data/cdxorder.h"
+#include "data/cdxsort.h"
+#include "data/cdxtag.h"
+#include "data/expr.h"
+#include "data/table.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace data {
+
+namespace {
+
+// Options bit of tags over nullable columns: every key starts with 0x80 (0x00 for a null value).
+constexpr std::uint8_t kNullableOption = 0x02;
+constexpr int kFlushIntervalMs = 250;
+
+// One index object per open table file, so that every handle walks and maintains the same tags.
+std::map<const DbfFile *, std::weak_ptr<CdxIndex>> &registry()
+{
+    static std::map<const DbfFile *, std::weak_ptr<CdxIndex>> open;
+    return open;
+}
+
+CdxKeyType keyTypeOf(ExprType type)
+{
+    switch (type) {
+    case ExprType::Char:
+        return CdxKeyType::Character;
+    case ExprType::Numeric:
+        return CdxKeyType::Numeric;
+    case ExprType::Date:
+        return CdxKeyType::Date;
+    case ExprType::Logical:
+        return CdxKeyType::Logical;
+    }
+    return CdxKeyType::Character;
+}
+
+// Writes a key value into `out` (exactly `width` bytes: the key length less any null-marker byte). A
+// numeric key four bytes wide is an integer column's key.
+void writeValue(const Expression &key, const ExprContext &ctx, int width, std::vector<char> &scratch, char *out)
+{
+    QByteArray encoded;
+    switch (key.type()) {
+    case ExprType::Char: {
+        if (key.width() <= width) {
+            const int n = key.evaluateKey(ctx, out);
+            std::memset(out + n, ' ', std::size_t(width - n));
+            return;
+        }
+        // A tag written elsewhere with shorter keys than the expression's width: cut as that writer did.
+        scratch.resize(std::size_t(key.width()));
+        const int n = std::min(key.evaluateKey(ctx, scratch.data()), width);
+        std::memcpy(out, scratch.data(), std::size_t(n));
+        std::memset(out + n, ' ', std::size_t(width - n));
+        return;
+    }
+    case ExprType::Numeric: {
+        const double v = key.evaluate(ctx).number;
+        encoded = width == 4 ? cdxkey::integer(std::int32_t(std::lround(v))) : cdxkey::numeric(v);
+        break;
+    }
+    case ExprType::Date:
+        encoded = cdxkey::numeric(double(key.evaluate(ctx).julian));
+        break;
+    case ExprType::Logical:
+        encoded = cdxkey::logical(key.evaluate(ctx).logical);
+        break;
+    }
+    std::memset(out, 0, std::size_t(width));
+    std::memcpy(out, encoded.constData(), std::size_t(std::min<int>(width, encoded.size())));
+}
+
+} // namespace
+
+class CdxIndex::TagOrder final : public Order {
+public:
+    TagOrder(std::shared_ptr<CdxIndex> index, int tag)
+        : m_index(std::move(index)), m_t(std::size_t(tag - 1)), m_tag(m_index->m_cdx->tag(tag)), m_order(m_tag)
+    {
+    }
+
+    std::uint32_t first() override { return answer(m_order.top()); }
+    std::uint32_t last() override { return answer(m_order.bottom()); }
+
+    std::uint32_t next(std::uint32_t from, const char *record) override
+    {
+        if (!placeOn(from, record))
+            return answer(m_order.valid()); // already on what follows where the record would stand
+        return answer(m_order.next());
+    }
+
+    std::uint32_t prior(std::uint32_t from, const char *record) override
+    {
+        if (!placeOn(from, record) && !m_order.valid())
+            return answer(m_order.bottom());
+        return answer(m_order.prior());
+    }
+
+    std::uint32_t seek(const QByteArray &key, bool softSeek, bool exact, bool *found) override
+    {
+        const bool hit = m_order.seek(m_index->soughtKey(m_t, key), softSeek, exact);
+        if (found)
+            *found = hit;
+        return answer(m_order.valid());
+    }
+
+    void setScope(const QByteArray &low, const QByteArray &high) override
+    {
+        m_order.setScope(low.isEmpty() ? QByteArray() : m_index->soughtKey(m_t, low),
+                         high.isEmpty() ? QByteArray() : m_index->soughtKey(m_t, high));
+    }
+
+    bool keyMatches(std::uint32_t recno, const char *record, const QByteArray &key, bool exact) override
+    {
+        QByteArray own;
+        if (!m_index->keyOf(m_t, record, recno, own))
+            return false;
+        const QByteArray sought = m_index->soughtKey(m_t, key);
+        if (exact || m_tag.info().keyType != CdxKeyType::Character)
+            return own == m_tag.key(sought);
+        return own.startsWith(sought);
+    }
+
+private:
+    std::uint32_t answer(bool on)
+    {
+        m_seen = m_tag.changes();
+        return on ? m_order.recno() : 0;
+    }
+
+    // Puts the order on the entry of record `from`. While the tag has not changed since the last step the
+    // order is still there; otherwise the record's key (which may itself have changed) finds it. False when
+    // the tag has no entry for the record: the order then stands where its key would be.
+    bool placeOn(std::uint32_t from, const char *record)
+    {
+        if (m_order.valid() && m_order.recno() == from && m_seen == m_tag.changes())
+            return true;
+        QByteArray key;
+        if (m_index->keyOf(m_t, record, from, key) && m_order.goTo(key, from))
+            return true;
+        if (!key.isEmpty())
+            m_order.seek(key, true, true);
+        return false;
+    }
+
+    std::shared_ptr<CdxIndex> m_index;
+    std::size_t m_t;
+    CdxTag &m_tag;
+    CdxOrder m_order;
+    std::uint64_t m_seen = 0;
+};
+
+QString CdxIndex::pathFor(const QString &tablePath)
+{
+    const QFileInfo table(tablePath);
+    return paths::resolve(table.absolutePath(), table.completeBaseName().toLower() + QStringLiteral(".cdx"));
+}
+
+bool CdxIndex::exists(const QString &tablePath)
+{
+    return QFileInfo::exists(pathFor(tablePath));
+}
+
+CdxIndex::CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path)
+    : m_table(std::move(table)), m_cdx(std::move(cdx)), m_path(std::move(path))
+{
+}
+
+CdxIndex::~CdxIndex()
+{
+    m_table->removeObserver(this);
+    auto &open = registry();
+    if (auto it = open.find(m_table.get()); it != open.end() && it->second.expired())
+        open.erase(it);
+    try {
+        m_cdx->flush();
+    } catch (const EngineError &e) {
+        qWarning() << e.message();
+    }
+}
+
+std::shared_ptr<CdxIndex> CdxIndex::forFile(const std::shared_ptr<DbfFile> &table)
+{
+    return open(table, false);
+}
+
+std::shared_ptr<CdxIndex> CdxIndex::createFor(const std::shared_ptr<DbfFile> &table)
+{
+    return open(table, true);
+}
+
+std::shared_ptr<CdxIndex> CdxIndex::open(const std::shared_ptr<DbfFile> &table, bool create)
+{
+    if (auto known = registry()[table.get()].lock())
+        return known;
+    const QString path = pathFor(table->path());
+    const bool exists = QFileInfo::exists(path);
+    if (!exists && !create)
+        return nullptr;
+    const bool readOnly = !table->writable();
+    std::unique_ptr<CdxFile> cdx;
+    if (exists) {
+        const auto fields = table->fields();
+        const QStringList aliases{QFileInfo(table->path()).completeBaseName().toUpper()};
+        // The file does not record key types: the expressions give them (one that fails is reported below).
+        auto typeOf = [&fields, &aliases](const QString &expression) {
+            try {
+                return keyTypeOf(Expression::compile(expression, fields, aliases)->type());
+            } catch (const EngineError &) {
+                return CdxKeyType::Character;
+            }
+        };
+        cdx = CdxFile::open(openIndexFile(path, false, readOnly), typeOf);
+    } else {
+        cdx = CdxFile::create(openIndexFile(path, true));
+    }
+    std::shared_ptr<CdxIndex> index(new CdxIndex(table, std::move(cdx), path));
+    index->compileTags();
+    if (exists)
+        index->checkAgainstTable();
+    table->addObserver(index.get());
+    registry()[table.get()] = index;
+    return index;
+}
+
+std::unique_ptr<Expression> CdxIndex::compile(const QString &text) const
+{
+    return Expression::compile(text, m_table->fields(), {QFileInfo(m_table->path()).completeBaseName().toUpper()});
+}
+
+void CdxIndex::compileTags()
+{
+    std::vector<TagKeys> keys;
+    for (int t = 1; t <= m_cdx->tagCount(); ++t) {
+        const CdxTagInfo &info = m_cdx->tag(t).info();
+        TagKeys k;
+        try {
+            k.key = compile(info.expression);
+            if (!info.forExpression.isEmpty())
+                k.condition = compile(info.forExpression);
+        } catch (const EngineError &e) {
+            throw CdxError(
+                CdxError::Kind::Damaged, m_cdx->fileName(),
+                QStringLiteral("wyrażenie znacznika %1 nie pasuje do tabeli (%2)").arg(info.name, e.message()));
+        }
+        k.nullable = info.options & kNullableOption;
+        keys.push_back(std::move(k));
+    }
+    m_keys = std::move(keys);
+}
+
+void CdxIndex::checkAgainstTable()
+{
+    const std::vector<std::uint64_t> counts = m_cdx->verify();
+    m_table->refresh();
+    const std::uint64_t records = m_table->recordCount();
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        const CdxTagInfo &info = m_cdx->tag(int(t) + 1).info();
+        // Every record has a key (deleted ones too) unless a condition or uniqueness leaves some out.
+        const bool everyRecord = !m_keys[t].condition && !info.unique;
+        if (everyRecord ? counts[t] != records : counts[t] > records)
+            throw CdxError(CdxError::Kind::Damaged, m_cdx->fileName(),
+                           QStringLiteral("znacznik %1 ma %2 kluczy, a tabela %3 rekordów")
+                               .arg(info.name)
+                               .arg(counts[t])
+                               .arg(records));
+    }
+}
+
+bool CdxIndex::keyOf(std::size_t t, const char *record, std::uint32_t recno, QByteArray &out) const
+{
+    const TagKeys &k = m_keys[t];
+    const ExprContext ctx{record, recno, &m_switches};
+    out.clear();
+    if (k.condition && !k.condition->evaluateBool(ctx))
+        return false;
+    const int keyLength = m_cdx->tag(int(t) + 1).keyLength();
+    out.resize(keyLength);
+    const int marker = k.nullable ? 1 : 0;
+    if (marker)
+        out[0] = '\x80';
+    writeValue(*k.key, ctx, keyLength - marker, m_scratch, out.data() + marker);
+    return true;
+}
+
+QByteArray CdxIndex::soughtKey(std::size_t t, const QByteArray &text) const
+{
+    const CdxTag &tag = m_cdx->tag(int(t) + 1);
+    QByteArray out;
+    if (m_keys[t].nullable)
+        out.append('\x80');
+    const int width = tag.keyLength() - int(out.size());
+    switch (tag.info().keyType) {
+    case CdxKeyType::Character:
+        out.append(text);
+        break;
+    case CdxKeyType::Date:
+        out.append(cdxkey::numeric(double(julianFromDtos(text.trimmed().leftJustified(8, ' ').constData()))));
+        break;
+    case CdxKeyType::Logical:
+        out.append(
+            cdxkey::logical(text.trimmed().toUpper().startsWith('T') || text.trimmed().toUpper().startsWith('Y')));
+        break;
+    default: {
+        const double v = text.trimmed().toDouble();
+        out.append(width == 4 ? cdxkey::integer(std::int32_t(std::lround(v))) : cdxkey::numeric(v));
+    }
+    }
+    return out;
+}
+
+int CdxIndex::tagCount() const
+{
+    return m_cdx->tagCount();
+}
+
+QString CdxIndex::tagName(int tag) const
+{
+    return m_cdx->tag(tag).info().name;
+}
+
+QString CdxIndex::tagExpression(int tag) const
+{
+    return m_cdx->tag(tag).info().expression;
+}
+
+int CdxIndex::tagNumber(const QString &name) const
+{
+    return m_cdx->tagNumber(name);
+}
+
+std::unique_ptr<Order> CdxIndex::makeOrder(int tag)
+{
+    if (tag < 1 || tag > tagCount())
+        return nullptr;
+    return std::make_unique<TagOrder>(shared_from_this(), tag);
+}
+
+CdxTagSummary CdxIndex::summary(int tag) const
+{
+    CdxTag &t = m_cdx->tag(tag);
+    return {t.info().name, t.info().expression, t.info().forExpression, t.info().descending, t.keyCount()};
+}
+
+void CdxIndex::recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord)
+{
+    QByteArray before, after;
+    for (std::size_t t = 0; t < m_keys.size(); ++t) {
+        const bool had = oldRecord && keyOf(t, oldRecord, recno, before);
+        const bool has = keyOf(t, newRecord, recno, after);
+        if (had && has && before == after)
+            continue;
+        CdxTag &tag = m_cdx->tag(int(t) + 1);
+        // A missing old entry means the index was behind its table; the insert below mends that record.
+        if (had)
+            tag.remove(before, recno);
+        if (has)
+            tag.insert(after, recno);
+    }
+    flushSoon();
+}
+
+void CdxIndex::flushSoon()
+{
+    if (!m_sinceFlush.isValid() || m_sinceFlush.elapsed() >= kFlushIntervalMs) {
+        m_cdx->flush();
+        m_sinceFlush.start();
+        return;
+    }
+    if (m_idleFlushPending || !QCoreApplication::instance())
+        return;
+    m_idleFlushPending = true;
+    QTimer::singleShot(kFlushIntervalMs, [weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_idleFlushPending = false;
+        try {
+            self->m_cdx->flush();
+            self->m_sinceFlush.start();
+        } catch (const EngineError &e) {
+            qWarning() << e.message();
+        }
+    });
+}
+
+int CdxIndex::newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
+                              const Expression &key)
+{
+    if (!CdxFile::validTagName(name))
+        throw CdxError(CdxError::Kind::Refused, indexFile,
+                       QStringLiteral("niedozwolona nazwa znacznika „%1”").arg(name));
+    // The longest value the expression can give, so that no key is ever cut: text by its static width
+    // (TRIM keeps the width, DTOS gives 8, + adds), numbers and dates in eight bytes.
+    const ExprType type = key.type();
+    const int keyLength = type == ExprType::Char ? key.width() : type == ExprType::Logical ? 1 : 8;
+    if (keyLength > CdxTag::kMaxKeyLength)
+        throw CdxError(CdxError::Kind::Refused, indexFile,
+                       QStringLiteral("klucz znacznika %1 (%2) może mieć %3 znaków, a najwyżej wolno %4")
+                           .arg(CdxFile::tagKey(name), expression)
+                           .arg(keyLength)
+                           .arg(CdxTag::kMaxKeyLength));
+    if (keyLength < 1)
+        throw CdxError(
+            CdxError::Kind::Refused, indexFile,
+            QStringLiteral("wyrażenie znacznika %1 (%2) daje pusty klucz").arg(CdxFile::tagKey(name), expression));
+    return keyLength;
+}
+
+void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
+{
+    struct Pending {
+        std::unique_ptr<Expression> key;
+        int keyLength;
+        std::unique_ptr<CdxSorter> entries;
+    };
+    std::vector<Pending> pending;
+    for (const CdxNewTag &tag : tags) {
+        auto key = compile(tag.expression);
+        const int keyLength = newTagKeyLength(m_cdx->fileName(), tag.name, tag.expression, *key);
+        pending.push_back({std::move(key), keyLength, nullptr});
+    }
+    // The tags share the sorting memory, so that several at once need no more than one.
+    const std::size_t budget = CdxSorter::kDefaultBudget / std::max<std::size_t>(pending.size(), 1);
+    for (Pending &p : pending)
+        p.entries = std::make_unique<CdxSorter>(p.keyLength, budget);
+    m_table->refresh();
+    std::vector<char> record(std::size_t(m_table->recordLength()));
+    std::vector<char> key(CdxTag::kMaxKeyLength);
+    for (std::uint32_t recno = 1; recno <= m_table->recordCount(); ++recno) {
+        m_table->readRecord(recno, record.data());
+        const ExprContext ctx{record.data(), recno, &m_switches};
+        for (Pending &p : pending) {
+            writeValue(*p.key, ctx, p.keyLength, m_scratch, key.data());
+            p.entries->add(key.data(), recno);
+        }
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        m_cdx->createTag({tags[i].name,
+                          tags[i].expression,
+                          {},
+                          tags[i].descending,
+                          false,
+                          pending[i].keyLength,
+                          keyTypeOf(pending[i].key->type())},
+                         *pending[i].entries);
+        pending[i].entries.reset();
+    }
+    m_cdx->flush();
+    compileTags();
+}
+
+void indexTag(Table &table, const QString &file, const QString &tag, const QString &expression, bool descending)
+{
+    indexTags(table, file, {{tag, expression, descending}});
+}
+
+void indexTags(Table &table, const QString &file, const std::vector<CdxNewTag> &tags)
+{
+    if (!table.isOpen())
+        throw EngineError(msg::closedTable());
+    const QString own = CdxIndex::pathFor(table.filePath());
+    if (!file.isEmpty()) {
+        const QFileInfo wanted(QFileInfo(file).isAbsolute() ? file : QFileInfo(own).absolutePath() + u'/' + file);
+        if (QFileInfo(paths::resolve(wanted.absolutePath(), wanted.fileName()))
+                .absoluteFilePath()
+                .compare(QFileInfo(own).absoluteFilePath(), Qt::CaseInsensitive) != 0)
+            throw EngineError(table.file()->fileName(),
+                              QStringLiteral("znaczniki mogą trafić tylko do indeksu tabeli (%1), nie do %2")
+                                  .arg(QFileInfo(own).fileName(), file));
+    }
+    if (!table.exclusive())
+        throw EngineError(table.file()->fileName(),
+                          QStringLiteral("znacznik indeksu można założyć tylko na tabeli otwartej na wyłączność"));
+    // Everything that can be refused is refused before a new index file appears.
+    for (const CdxNewTag &tag : tags)
+        CdxIndex::newTagKeyLength(QFileInfo(own).fileName(), tag.name, tag.expression, *table.compile(tag.expression));
+    auto index = CdxIndex::createFor(table.file());
+    index->createTags(tags);
+    table.setOrderSource(index);
+}
+
+} // namespace data

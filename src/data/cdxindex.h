@@ -1,0 +1,114 @@
+#pragma once
+// A table's compound index: opens with the table file, moves every tag's entries on each record write,
+// and gives the table its tag orders.
+
+#include "data/cdxkey.h"
+#include "data/dbffile.h"
+#include "data/order.h"
+#include "data/switches.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class CdxFile;
+class CdxTag;
+class Expression;
+class Table;
+
+// A tag to create: name, key expression, direction.
+struct CdxNewTag {
+    QString name;
+    QString expression;
+    bool descending = false;
+};
+
+struct CdxTagSummary {
+    QString name;
+    QString expression;
+    QString forExpression;
+    bool descending = false;
+    std::uint64_t keys = 0;
+};
+
+class CdxIndex : public OrderSource, public RecordObserver, public std::enable_shared_from_this<CdxIndex> {
+public:
+    // The index file of a table file: the existing one whatever its case, else the lower-case name
+    // beside the table ("kontrah.cdx" for KONTRAH.dbf).
+    static QString pathFor(const QString &tablePath);
+    static bool exists(const QString &tablePath);
+
+    // The same-named index of a table file, shared by every handle of the file; null when there is none.
+    // A file that is damaged, whose expressions do not compile against the table, or whose tags do not
+    // hold one key per record, throws a CdxError (damaged): the caller tells the user and rebuilds it.
+    static std::shared_ptr<CdxIndex> forFile(const std::shared_ptr<DbfFile> &table);
+    // The same, creating an empty index file when there is none.
+    static std::shared_ptr<CdxIndex> createFor(const std::shared_ptr<DbfFile> &table);
+
+    ~CdxIndex() override;
+
+    int tagCount() const override;
+    QString tagName(int tag) const override;
+    QString tagExpression(int tag) const override;
+    std::unique_ptr<Order> makeOrder(int tag) override;
+    int tagNumber(const QString &name) const override;
+    void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) override;
+
+    CdxTagSummary summary(int tag) const;
+    // Builds tags from every record of the table (read once for all of them), deleted records included
+    // since they keep their keys; a tag of the same name is rebuilt in place. A key is as long as the
+    // longest value its expression can give (the static width); longer than 240 bytes is refused, as is an
+    // expression that does not compile, before anything is written.
+    void createTags(const std::vector<CdxNewTag> &tags);
+    const QString &path() const { return m_path; }
+
+private:
+    struct TagKeys {
+        std::unique_ptr<Expression> key;
+        std::unique_ptr<Expression> condition; // the FOR expression, when the tag has one
+        bool nullable = false;                 // keys carry a leading 0x80 (a null value would be 0x00)
+    };
+    class TagOrder;
+
+    CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path);
+    static std::shared_ptr<CdxIndex> open(const std::shared_ptr<DbfFile> &table, bool create);
+    friend void indexTags(Table &, const QString &, const std::vector<CdxNewTag> &);
+    // The key length of a new tag over `key`; throws CdxError (refused) for a bad name or a key over the limit.
+    static int newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
+                               const Expression &key);
+    std::unique_ptr<Expression> compile(const QString &text) const;
+    void compileTags();
+    void checkAgainstTable();
+    // The key of `record` for tag `t` (0-based), exactly the tag's key length; false when the tag's
+    // condition leaves the record out.
+    bool keyOf(std::size_t t, const char *record, std::uint32_t recno, QByteArray &out) const;
+    // A sought value or scope bound (Windows-1250 text) as the tag's key bytes.
+    QByteArray soughtKey(std::size_t t, const QByteArray &text) const;
+    // Writes changes through at most every few hundred milliseconds while records keep coming, and once
+    // the program is idle; the file's update marker reports a stop in between.
+    void flushSoon();
+
+    std::shared_ptr<DbfFile> m_table;
+    std::unique_ptr<CdxFile> m_cdx;
+    QString m_path;
+    std::vector<TagKeys> m_keys; // by tag number - 1
+    Switches m_switches;         // key expressions use none of the engine's switches
+    mutable std::vector<char> m_scratch;
+    QElapsedTimer m_sinceFlush;
+    bool m_idleFlushPending = false;
+};
+
+// The index step's entry point: creates (or rebuilds) `tag` with `expression` in the index file `file`
+// (the table's own index when empty or when it names that file, found without regard to case) on a table
+// opened exclusively, and shows the table the new tag. Throws EngineError when the table is not open
+// exclusively or the expression is refused.
+void indexTag(Table &table, const QString &file, const QString &tag, const QString &expression, bool descending);
+// Several tags at once, in the given order, reading the table once.
+void indexTags(Table &table, const QString &file, const std::vector<CdxNewTag> &tags);
+
+} // namespace data
