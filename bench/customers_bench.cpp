@@ -1,5 +1,5 @@
 // Importing a customer file: 1 000 rows with every KONTRAH field filled, into an empty table created
-// from the shipped dictionary. Target: under 1 s per file.
+// from the shipped dictionary with its index file (tags SKROT and NIP kept up). Target: under 1 s per file.
 #include "catalog/customerrules.h"
 #include "config/settings.h"
 #include "core/prompt.h"
@@ -45,16 +45,15 @@ void ImportCustomers(benchmark::State &state)
         settings.writeString(QStringLiteral("frmMain"), QStringLiteral("fKontrahMiejsc"),
                              QStringLiteral("00-950 Warszawa"));
         TDM dm(dir.path(), prompt);
-        dm.tbKontrah.open();
+        dm.openTables();
+        dm.SprawdzIndeksy();
         state.ResumeTiming();
 
         const ImportResult r = importCustomers(dm.tbKontrah, settings, csv);
+        // Closing writes out what the index layer still holds.
+        dm.ApolloDB1.closeAll();
         if (r.imported != state.range(0))
             state.SkipWithError("import failed");
-
-        state.PauseTiming();
-        dm.tbKontrah.close();
-        state.ResumeTiming();
     }
     state.counters["rows/s"] =
         benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);

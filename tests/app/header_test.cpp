@@ -1,7 +1,10 @@
 #include "app/document.h"
 #include "app/header.h"
 #include "config/settings.h"
+#include "data/datamodule.h"
 #include "data/memtable.h"
+#include "data/table.h"
+#include "support/datadir.h"
 #include "support/scriptedprompt.h"
 
 #include <QLocale>
@@ -207,6 +210,30 @@ TEST_F(HeaderTest, UsunRemovesTheSelectedEntryOrClearsTheText)
     header.removePayment();
     EXPECT_EQ(header.platnosc(), QString());
     EXPECT_EQ(header.paymentForms().size(), 4);
+}
+
+TEST_F(HeaderTest, AReopenedDocumentMovesTheCustomerTableToItsCustomer)
+{
+    ASSERT_TRUE(installDictionary(dir.path()));
+    TDM dm(dir.path(), prompt);
+    ASSERT_TRUE(dm.openTables());
+    dm.SprawdzIndeksy();
+    data::Table &customers = dm.tbKontrah;
+    for (const char16_t *skrot : {u"ABCD", u"ABC", u"XYZ"}) {
+        customers.append();
+        customers.field(u"SKROT"_qs).setString(QString::fromUtf16(skrot));
+        customers.field(u"NAZWA"_qs).setString(u"Firma "_qs + QString::fromUtf16(skrot));
+        customers.post();
+    }
+    customers.setOrder(2);
+    for (const bool softSeek : {false, true}) {
+        dm.ApolloDB1.setSoftSeek(softSeek);
+        header.showSavedCustomer(customers, u"ABC"_qs);
+        EXPECT_EQ(customers.order(), 1);
+        EXPECT_EQ(customers.field(u"NAZWA"_qs).asString(), u"Firma ABC"_qs) << softSeek; // not ABCD
+        EXPECT_EQ(header.odbiorca(), u"ABC"_qs);
+        EXPECT_FALSE(header.KontrahentWybrany());
+    }
 }
 
 } // namespace

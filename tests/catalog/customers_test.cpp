@@ -45,6 +45,8 @@ protected:
         ASSERT_TRUE(installDictionary(dir.path()));
         ctx = std::make_unique<AppContext>(dir.path(), prompt);
         ASSERT_TRUE(ctx->dm().openTables());
+        ctx->dm().SprawdzIndeksy(); // kontrah.cdx with its tags SKROT and NIP
+        ASSERT_EQ(table().order(), 1);
     }
     data::Table &table() { return ctx->dm().tbKontrah; }
     void add(std::initializer_list<Customer> customers)
@@ -189,6 +191,55 @@ TEST_F(CustomersTest, SearchModeSurvivesARestart)
         TfrmListaKontrah again(*ctx);
         EXPECT_TRUE(again.findChild<QRadioButton *>(QString::fromLatin1(mode))->isChecked()) << mode;
     }
+}
+
+TEST_F(CustomersTest, SearchMovesToTheFirstKeyAtOrAfterTheTypedText)
+{
+    add({{u"BETA", u"987-654-32-10"},
+         {u"ALFA", u"526-025-02-74"},
+         {u"GAMMA", u"111-222-33-44"},
+         {u"BETON", u"526-111-11-11"}});
+    struct Case {
+        const char *mode;
+        const char *typed;
+        const char16_t *lands; // nullptr: past the last customer, no row selected
+    };
+    const Case cases[] = {
+        {"rbSkrot", "be", u"BETA"},   {"rbSkrot", "beto", u"BETON"}, {"rbSkrot", "bf", u"GAMMA"},
+        {"rbSkrot", "a", u"ALFA"},    {"rbSkrot", "zz", nullptr},    {"rbNIP", "5", u"ALFA"},
+        {"rbNIP", "526-1", u"BETON"}, {"rbNIP", "6", u"BETA"},       {"rbNIP", "99", nullptr},
+    };
+    for (const Case &c : cases) {
+        TfrmListaKontrah list(*ctx);
+        run(list, [&] {
+            list.findChild<QRadioButton *>(QString::fromLatin1(c.mode))->click();
+            QTest::keyClicks(list.searchBox(), c.typed);
+            EXPECT_EQ(list.searchBox()->text(), QString::fromLatin1(c.typed).toUpper());
+            const int row = list.grid()->currentIndex().row();
+            if (c.lands) {
+                EXPECT_EQ(current(), QString::fromUtf16(c.lands)) << c.mode << ' ' << c.typed;
+                ASSERT_GE(row, 0);
+                EXPECT_EQ(list.grid()->model()->index(row, 0).data().toString(), QString::fromUtf16(c.lands));
+            } else {
+                EXPECT_TRUE(table().eof()) << c.mode << ' ' << c.typed;
+                EXPECT_EQ(row, -1);
+            }
+        });
+    }
+}
+
+TEST_F(CustomersTest, SwitchingTheOrderDoesNotSearchAgain)
+{
+    add({{u"ALFA", u"9"}, {u"BETA", u"1"}});
+    TfrmListaKontrah list(*ctx);
+    run(list, [&] {
+        QTest::keyClicks(list.searchBox(), "b");
+        ASSERT_EQ(current(), u"BETA"_qs);
+        list.findChild<QRadioButton *>(u"rbNIP"_qs)->click();
+        EXPECT_EQ(table().order(), 2);
+        EXPECT_EQ(current(), u"BETA"_qs); // "B" sought by NIP would have gone past the end
+        EXPECT_TRUE(list.searchBox()->hasFocus());
+    });
 }
 
 TEST_F(CustomersTest, NipWarningFollowsTheThirteenCharacterRule)
