@@ -272,9 +272,9 @@ void Tkontrah::btnZapiszClick()
                 f.setString(value);
         } catch (const data::EngineError &e) {
             QWidget *control = m_controls.value(it.key());
-            m_pages->setCurrentIndex(m_pages->indexOf(control->parentWidget()) >= 0
-                                         ? m_pages->indexOf(control->parentWidget())
-                                         : m_pages->indexOf(control->parentWidget()->parentWidget()));
+            for (int page = 0; page < m_pages->count(); ++page)
+                if (m_pages->widget(page)->isAncestorOf(control))
+                    m_pages->setCurrentIndex(page);
             control->setFocus();
             m_ctx.prompt().warning(e.message());
             return;
