@@ -4,22 +4,25 @@
 #include "app/appcontext.h"
 #include "app/application.h"
 #include "app/document.h"
+#include "app/header.h"
 #include "app/linecolumns.h"
 #include "app/widgets/datagridview.h"
 #include "app/widgets/formstorage.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/memtablemodel.h"
 #include "app/widgets/messageboxprompt.h"
+#include "catalog/listakontrah.h"
 #include "catalog/listatowarow.h"
 #include "catalog/productrules.h"
 #include "catalog/towary.h"
 #include "config/settings.h"
-#include "data/datamodule.h"
 #include "core/paths.h"
 #include "core/prompt.h"
 #include "core/trace.h"
 #include "core/version.h"
+#include "data/datamodule.h"
 #include "data/memtable.h"
+#include "data/table.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +44,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -156,6 +160,7 @@ void TfrmMain::FormCreate()
     connect(chkFPR, &QCheckBox::toggled, &doc, &Document::setNaliczajFPR);
     connect(lbWartosc, &LinkLabel::clicked, this, &TfrmMain::lbWartoscClick);
     connect(actKolumnyTabeli, &QAction::triggered, this, [this] { grPozycje->chooseColumns(m_ctx.prompt()); });
+    bindHeader();
 
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
@@ -256,7 +261,8 @@ void TfrmMain::buildHeaderPanel(QWidget *header)
     eOdbiorca = new QLineEdit(header);
     eOdbiorca->setObjectName(QStringLiteral("eOdbiorca"));
     eOdbiorca->setReadOnly(true);
-    eOdbiorca->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    actOdbiorca = eOdbiorca->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    actOdbiorca->setObjectName(QStringLiteral("actOdbiorca"));
     eNrFaktury = new QLineEdit(header);
     eNrFaktury->setObjectName(QStringLiteral("eNrFaktury"));
     eNrFaktury->setToolTip(QStringLiteral("Tutaj wpisz numer faktury.\nMoże się składać z różnych znaków.\n"
@@ -572,6 +578,95 @@ bool TfrmMain::lineCommand(const std::function<void()> &command)
     });
 }
 
+void TfrmMain::bindHeader()
+{
+    DocumentHeader &h = m_ctx.header();
+    h.setSaver([this] { ZapiszRejestr(); });
+    connect(&h, &DocumentHeader::changed, this, &TfrmMain::showHeader);
+    connect(&h, &DocumentHeader::paymentFormsChanged, this, &TfrmMain::showPaymentForms);
+    connect(btnNowy, &QToolButton::clicked, this, &TfrmMain::btnNowyClick);
+    connect(actOdbiorca, &QAction::triggered, this, &TfrmMain::eOdbiorcaButtonClick);
+    connect(eNrFaktury, &QLineEdit::textChanged, &h, &DocumentHeader::setNumer);
+    connect(eDataSprzedazy, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy);
+    connect(eDataSprzedazy2, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy2);
+    connect(eDataFaktury, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataFaktury);
+    connect(chkData2, &QCheckBox::toggled, &h, &DocumentHeader::setDodatkowaData);
+    connect(chkTrzymajDate, &QCheckBox::toggled, &h, &DocumentHeader::setTrzymajDate);
+    connect(eTermin, &QSpinBox::valueChanged, &h, &DocumentHeader::setTermin);
+    connect(eUwagi, &QLineEdit::textChanged, &h, &DocumentHeader::setUwagi);
+    connect(eIlekopii, &QSpinBox::valueChanged, &h, &DocumentHeader::setIlekopii);
+
+    // The payment field: typed text, a chosen entry, new text kept when the field is left, "Usuń".
+    ePlatnosc->setInsertPolicy(QComboBox::NoInsert);
+    connect(ePlatnosc, &QComboBox::editTextChanged, &h, &DocumentHeader::setPlatnosc);
+    connect(ePlatnosc, &QComboBox::activated, &h, &DocumentHeader::selectPayment);
+    pmPlatnosc = new QMenu(this);
+    pmPlatnosc->setObjectName(QStringLiteral("pmPlatnosc"));
+    connect(pmPlatnosc->addAction(QStringLiteral("Usuń")), &QAction::triggered, &h, &DocumentHeader::removePayment);
+    for (QWidget *w : {static_cast<QWidget *>(ePlatnosc), static_cast<QWidget *>(ePlatnosc->lineEdit())}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &pos) { pmPlatnosc->popup(w->mapToGlobal(pos)); });
+    }
+    h.loadPaymentForms();
+    showHeader();
+}
+
+void TfrmMain::showPaymentForms()
+{
+    const QSignalBlocker blocker(ePlatnosc);
+    ePlatnosc->clear();
+    ePlatnosc->addItems(m_ctx.header().paymentForms());
+    showHeader();
+}
+
+void TfrmMain::showHeader()
+{
+    const DocumentHeader &h = m_ctx.header();
+    const QSignalBlocker blockers[] = {
+        QSignalBlocker(eOdbiorca),       QSignalBlocker(eNrFaktury),   QSignalBlocker(eDataSprzedazy),
+        QSignalBlocker(eDataSprzedazy2), QSignalBlocker(eDataFaktury), QSignalBlocker(chkData2),
+        QSignalBlocker(chkTrzymajDate),  QSignalBlocker(ePlatnosc),    QSignalBlocker(eTermin),
+        QSignalBlocker(eUwagi),          QSignalBlocker(eIlekopii)};
+    // Unchanged text is not written again, so the cursor of the field being typed in stays put.
+    for (auto [edit, text] : {std::pair{eOdbiorca, h.odbiorca()}, {eNrFaktury, h.numer()}, {eUwagi, h.uwagi()}})
+        if (edit->text() != text)
+            edit->setText(text);
+    for (auto [edit, date] : {std::pair{eDataSprzedazy, h.dataSprzedazy()},
+                              {eDataSprzedazy2, h.dataSprzedazy2()},
+                              {eDataFaktury, h.dataFaktury()}})
+        if (date.isValid())
+            edit->setDate(date);
+    chkData2->setChecked(h.dodatkowaData());
+    eDataSprzedazy2->setVisible(h.dodatkowaData());
+    chkTrzymajDate->setChecked(h.trzymajDate());
+    eTermin->setValue(h.termin());
+    eIlekopii->setValue(h.ilekopii());
+    if (ePlatnosc->currentIndex() != h.platnoscIndex())
+        ePlatnosc->setCurrentIndex(h.platnoscIndex());
+    if (ePlatnosc->currentText() != h.platnosc())
+        ePlatnosc->setEditText(h.platnosc());
+}
+
+void TfrmMain::btnNowyClick()
+{
+    // A line still being typed belongs to the document the question is about.
+    if (!lineCommand([&] { document().completeLine(); }))
+        return;
+    NorvataApplication::guarded([&] { return m_ctx.header().btnNowyClick(); });
+}
+
+void TfrmMain::eOdbiorcaButtonClick()
+{
+    NV_TRACE("eOdbiorcaButtonClick");
+    NorvataApplication::guarded([&] {
+        TfrmListaKontrah list(m_ctx, this);
+        if (list.exec() == QDialog::Accepted)
+            m_ctx.header().customerPicked(m_ctx.dm().tbKontrah.field(QStringLiteral("SKROT")).asString());
+        return true;
+    });
+}
+
 void TfrmMain::ZapiszRejestr()
 {
     NV_TRACE("ZapiszRejestr");
@@ -584,6 +679,13 @@ void TfrmMain::lbwwwlinkClick()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // Leaving the payment field for another control keeps its new text; opening its drop-down list or
+    // switching to another window is no leaving.
+    if (event->type() == QEvent::FocusOut && (watched == ePlatnosc || watched == ePlatnosc->lineEdit())) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_ctx.header().leavePaymentField();
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
@@ -634,6 +736,7 @@ bool TfrmMain::FormCloseQuery()
         if (answer == Prompt::Button::Yes)
             ZapiszRejestr();
     }
+    m_ctx.header().storePaymentForms();
     grPozycje->saveColumnLayout(m_ctx.dataFile(QStringLiteral("pozycje.cfg")));
     return true;
 }

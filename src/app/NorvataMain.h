@@ -41,6 +41,11 @@ public:
     void OtworzPlik(const QString &path);
     void PokazNowaWersje();
 
+    // "Nowa Faktura": the header's new document, after the line being typed is completed.
+    void btnNowyClick();
+    // The customer field's button: the customer list; a customer picked with OK goes into the header.
+    void eOdbiorcaButtonClick();
+
     // A new line filled in the line dialog; deleting the current line; the product catalogue.
     void btnPozycjaDodajClick();
     void btnUsunClick();
@@ -68,6 +73,10 @@ private:
     void buildBottomPanel(QWidget *panel);
     void buildStatusBar();
     void buildPopupMenu();
+    // The header's values and the header controls follow each other.
+    void bindHeader();
+    void showHeader();
+    void showPaymentForms();
     void restoreStoredProperties();
     void storeProperties();
     void lbwwwlinkClick();
@@ -109,6 +118,8 @@ private:
     QComboBox *cbWydruki = nullptr;
     QPushButton *btnDrukuj = nullptr;
     QCheckBox *chkFPR = nullptr;
+    QAction *actOdbiorca = nullptr;
+    QMenu *pmPlatnosc = nullptr;
     // Lines and bottom panel.
     DataGridView *grPozycje = nullptr;
     MemTableModel *m_lineModel = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class Document;
+class DocumentHeader;
 class TDM;
 class Prompt;
 class Settings;
@@ -32,6 +33,8 @@ public:
     // The data module: the engine with its switches, the dictionary and the stored table handles
     // (tbTowary, tbKontrah, tbRejestr, tbFakturyPoz, tbWydrukiArch).
     TDM &dm() { return *m_dm; }
+    // The document's header: customer, number, dates, payment; "Nowa Faktura".
+    DocumentHeader &header() { return *m_header; }
 
 private:
     QString m_dataDir;
@@ -39,4 +42,5 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<TDM> m_dm; // before the document: windows may read tables while the document dies
     std::unique_ptr<Document> m_document;
+    std::unique_ptr<DocumentHeader> m_header;
 };

@@ -12,6 +12,7 @@
 int runDbf(CliContext &ctx, const QStringList &args);
 int runCheck(CliContext &ctx, const QStringList &args);
 int runCalc(CliContext &ctx, const QStringList &args);
+int runImportCustomers(CliContext &ctx, const QStringList &args);
 int runImportProducts(CliContext &ctx, const QStringList &args);
 
 namespace {
@@ -23,6 +24,9 @@ const CliCommand kCommands[] = {
      "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
      runCheck},
     {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartosc dokumentu / computes a document", runCalc},
+    {"import-customers", "FILE.csv",
+     "kontrahenci z pliku CSV, wszystkie wiersze albo zaden / customers from a CSV file, all rows or none",
+     runImportCustomers},
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarow / imports a price list into the products",
      runImportProducts},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
