@@ -343,7 +343,7 @@ void TfrmMain::buildHeaderPanel(QWidget *header)
     grid->addLayout(saleDates, 1, 1);
     grid->addWidget(caption(header, QStringLiteral("Data faktury"), eDataFaktury), 1, 2);
     grid->addLayout(invoiceDate, 1, 3);
-    grid->addWidget(caption(header, QStringLiteral("Ilość egzemplarzy"), eIlekopii), 1, 4);
+    grid->addWidget(caption(header, QStringLiteral("Ilość\negzemplarzy"), eIlekopii), 1, 4);
     grid->addLayout(copies, 1, 5);
 
     grid->addWidget(caption(header, QStringLiteral("Płatność"), ePlatnosc), 2, 0);
@@ -448,7 +448,9 @@ void TfrmMain::storeProperties()
 {
     m_storage->savePlacement(this);
     m_storage->writeProperty(QStringLiteral("eNrFaktury"), QStringLiteral("Text"), eNrFaktury->text());
-    m_storage->writeProperty(QStringLiteral("cbWydruki"), QStringLiteral("Text"), cbWydruki->currentText());
+    // With no template list loaded there is no choice to keep, and the stored one must survive.
+    if (cbWydruki->count() > 0)
+        m_storage->writeProperty(QStringLiteral("cbWydruki"), QStringLiteral("Text"), cbWydruki->currentText());
     m_storage->writeProperty(QStringLiteral("eIlekopii"), QStringLiteral("Value"), QString::number(eIlekopii->value()));
 }
 
