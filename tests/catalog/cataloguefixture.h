@@ -7,26 +7,13 @@
 #include "catalog/productrules.h"
 #include "data/datamodule.h"
 #include "data/table.h"
-#include "support/datadir.h"
-#include "support/scriptedprompt.h"
+#include "support/appfixture.h"
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <memory>
-
-class CatalogueFixture : public ::testing::Test {
+class CatalogueFixture : public AppFixture {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompt prompt;
-    std::unique_ptr<AppContext> ctx;
-
     void SetUp() override
     {
-        ASSERT_TRUE(installDictionary(dir.path()));
-        ctx = std::make_unique<AppContext>(dir.path(), prompt);
-        ASSERT_TRUE(ctx->dm().openTables());
-        ctx->dm().SprawdzIndeksy(); // builds towary.cdx and sets its NAZWA order
+        AppFixture::SetUp();
         ASSERT_EQ(towary().tagName(towary().order()), u"NAZWA"_qs);
         attachProductHandlers(towary(), ctx->document(), ctx->settings());
     }

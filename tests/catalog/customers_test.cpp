@@ -6,8 +6,7 @@
 #include "config/settings.h"
 #include "data/datamodule.h"
 #include "data/table.h"
-#include "support/datadir.h"
-#include "support/scriptedprompt.h"
+#include "support/appfixture.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -34,19 +33,12 @@ struct Customer {
     const char16_t *nip;
 };
 
-class CustomersTest : public ::testing::Test {
+class CustomersTest : public AppFixture {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompt prompt;
-    std::unique_ptr<AppContext> ctx;
-
     void SetUp() override
     {
-        ASSERT_TRUE(installDictionary(dir.path()));
-        ctx = std::make_unique<AppContext>(dir.path(), prompt);
-        ASSERT_TRUE(ctx->dm().openTables());
-        ctx->dm().SprawdzIndeksy(); // kontrah.cdx with its tags SKROT and NIP
-        ASSERT_EQ(table().order(), 1);
+        AppFixture::SetUp();
+        ASSERT_EQ(table().order(), 1); // kontrah.cdx with its tags SKROT and NIP
     }
     data::Table &table() { return ctx->dm().tbKontrah; }
     void add(std::initializer_list<Customer> customers)

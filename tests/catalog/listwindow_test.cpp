@@ -4,8 +4,7 @@
 #include "config/columnlayout.h"
 #include "config/settings.h"
 #include "data/datamodule.h"
-#include "support/datadir.h"
-#include "support/scriptedprompt.h"
+#include "support/appfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,17 +30,11 @@ protected:
     void btnUsunClick() override { ++removed; }
 };
 
-class ListWindowTest : public ::testing::Test {
+class ListWindowTest : public AppFixture {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompt prompt;
-    std::unique_ptr<AppContext> ctx;
-
     void SetUp() override
     {
-        ASSERT_TRUE(installDictionary(dir.path()));
-        ctx = std::make_unique<AppContext>(dir.path(), prompt);
-        ASSERT_TRUE(ctx->dm().openTables());
+        AppFixture::SetUp();
         data::Table &t = table();
         for (const char16_t *name : {u"ALFA", u"BETA", u"GAMMA"}) {
             t.append();
