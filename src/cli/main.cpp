@@ -23,11 +23,11 @@ const CliCommand kCommands[] = {
     {"check", "[--reindex]",
      "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
      runCheck},
-    {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartosc dokumentu / computes a document", runCalc},
+    {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartość dokumentu / computes a document", runCalc},
     {"import-customers", "FILE.csv",
-     "kontrahenci z pliku CSV, wszystkie wiersze albo zaden / customers from a CSV file, all rows or none",
+     "kontrahenci z pliku CSV, wszystkie wiersze albo żaden / customers from a CSV file, all rows or none",
      runImportCustomers},
-    {"import-products", "FILE.csv", "importuje cennik do kartoteki towarow / imports a price list into the products",
+    {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
@@ -36,7 +36,7 @@ std::span<const CliCommand> commands() { return {kCommands, std::size(kCommands)
 
 void printHelp(QTextStream &out)
 {
-    out << "Norvata " NORVATA_VERSION " - narzedzie wiersza polecen / command-line tool\n\n"
+    out << "Norvata " NORVATA_VERSION " - narzędzie wiersza poleceń / command-line tool\n\n"
         << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]\n\n"
         << "Options:\n"
         << "  --data DIR   data directory (default: NORVATA_DATA_DIR, else the program's directory)\n"
