@@ -929,15 +929,7 @@ void Table::first()
     checkOpen();
     settle();
     m_file->refresh(true);
-    const std::uint32_t r = scanForward(activeOrder().first());
-    if (r) {
-        m_recno = r;
-        m_buffer.swap(m_scan);
-        m_eof = m_bof = false;
-    } else {
-        positionAtEnd();
-        m_bof = true;
-    }
+    landAtOuterRecord(scanForward(activeOrder().first()));
 }
 
 void Table::last()
@@ -945,9 +937,13 @@ void Table::last()
     checkOpen();
     settle();
     m_file->refresh(true);
-    const std::uint32_t r = scanBackward(activeOrder().last());
-    if (r) {
-        m_recno = r;
+    landAtOuterRecord(scanBackward(activeOrder().last()));
+}
+
+void Table::landAtOuterRecord(std::uint32_t recno)
+{
+    if (recno) {
+        m_recno = recno;
         m_buffer.swap(m_scan);
         m_eof = m_bof = false;
     } else {

@@ -200,6 +200,8 @@ private:
     void checkEditing() const;
     void settle();
     void positionAtEnd();
+    // first()/last() land on the record a scan found (already in the scan buffer), or past the end.
+    void landAtOuterRecord(std::uint32_t recno);
     std::uint32_t scanForward(std::uint32_t recno);
     std::uint32_t scanBackward(std::uint32_t recno);
     bool visible(std::uint32_t recno, const char *record) const;

@@ -1,3 +1,4 @@
+#include "support/modal.h"
 #include "app/appcontext.h"
 #include "app/widgets/datagridview.h"
 #include "catalog/customerrules.h"
@@ -62,17 +63,7 @@ protected:
         }
         return out;
     }
-    // Runs `window` modally and plays `script` once it is active.
-    template <typename W> int run(W &window, const std::function<void()> &script)
-    {
-        QTimer::singleShot(0, &window, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-            script();
-            if (window.isVisible())
-                window.reject();
-        });
-        return window.exec();
-    }
+    template <typename W> int run(W &window, const std::function<void()> &script) { return runModal(window, script); }
     // Answers the next modal dialog (the customer dialog opened by the list) with `script`.
     void onNextDialog(const std::function<void(Tkontrah &)> &script)
     {

@@ -1,3 +1,4 @@
+#include "support/modal.h"
 #include "app/appcontext.h"
 #include "app/widgets/datagridview.h"
 #include "catalog/listwindow.h"
@@ -53,17 +54,7 @@ protected:
                                        {{u"SKROT"_qs, u"Skrót"_qs, 120, true}, {u"NIP"_qs, {}, 90, true}},
                                        {}});
     }
-    // Runs the list modally and plays `script` once it is on screen; returns its result.
-    int run(CountingList &list, const std::function<void()> &script)
-    {
-        QTimer::singleShot(0, &list, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
-            script();
-            if (list.isVisible())
-                list.reject();
-        });
-        return list.exec();
-    }
+    template <typename W> int run(W &window, const std::function<void()> &script) { return runModal(window, script); }
     QString current() { return table().eof() ? QString() : table().field(u"SKROT"_qs).asString(); }
 };
 

@@ -1,3 +1,4 @@
+#include "support/modal.h"
 #include "cataloguefixture.h"
 
 #include "app/widgets/datagridview.h"
@@ -28,17 +29,7 @@ protected:
             addProduct(QString::fromUtf16(name), u"23"_qs, u"1"_qs);
         towary().first();
     }
-    // Runs the list modally and plays `script` once it is on screen; returns its result.
-    int run(TfrmKartotekaTowarow &list, const std::function<void()> &script)
-    {
-        QTimer::singleShot(0, &list, [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
-            script();
-            if (list.isVisible())
-                list.reject();
-        });
-        return list.exec();
-    }
+    template <typename W> int run(W &window, const std::function<void()> &script) { return runModal(window, script); }
     static void type(const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); }
     static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
 };
