@@ -258,15 +258,13 @@ void PreviewWindow::applyFit()
     goToPage(page);
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    applyFit();
-}
-
 int PreviewWindow::currentPage() const
 {
-    return m_strip->pageAt(m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 3);
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    // Scrolled to the end, the last page is the one being read even when its top cannot reach the top.
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+        return std::max(0, static_cast<int>(m_report.pages.size()) - 1);
+    return m_strip->pageAt(bar->value() + m_scroll->viewport()->height() / 3);
 }
 
 void PreviewWindow::goToPage(int page)
@@ -366,6 +364,9 @@ void PreviewWindow::keyPressEvent(QKeyEvent *event)
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // Ctrl with the wheel zooms, as in common viewers; the plain wheel scrolls.
+    // The fit follows the visible area.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        applyFit();
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
