@@ -2,6 +2,7 @@
 // The application object: what several windows share (data directory, settings, the table handles,
 // the document, later the report engine). The main window owns it; dialogs receive it.
 
+#include <QDate>
 #include <QString>
 #include <memory>
 
@@ -36,6 +37,13 @@ public:
     // The document's header: customer, number, dates, payment; "Nowa Faktura".
     DocumentHeader &header() { return *m_header; }
 
+    // Start and end of the register's last date filter (report variables DATA1 and DATA2); the zero
+    // date 1899-12-30 until a date filter has been applied in this run.
+    QDate RejestrData1() const { return m_rejestrData1; }
+    QDate RejestrData2() const { return m_rejestrData2; }
+    void setRejestrData1(QDate date) { m_rejestrData1 = date; }
+    void setRejestrData2(QDate date) { m_rejestrData2 = date; }
+
 private:
     QString m_dataDir;
     Prompt &m_prompt;
@@ -43,4 +51,6 @@ private:
     std::unique_ptr<TDM> m_dm; // before the document: windows may read tables while the document dies
     std::unique_ptr<Document> m_document;
     std::unique_ptr<DocumentHeader> m_header;
+    QDate m_rejestrData1{1899, 12, 30};
+    QDate m_rejestrData2{1899, 12, 30};
 };
