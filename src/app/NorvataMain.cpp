@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/header.h"
 #include "app/linecolumns.h"
+#include "app/registerstore.h"
 #include "app/widgets/datagridview.h"
 #include "app/widgets/formstorage.h"
 #include "app/widgets/linklabel.h"
@@ -404,6 +405,7 @@ void TfrmMain::buildBottomPanel(QWidget *bottom)
 
     connect(btnPozycjaDodaj, &QPushButton::clicked, this, &TfrmMain::btnPozycjaDodajClick);
     connect(btnUsun, &QPushButton::clicked, this, &TfrmMain::btnUsunClick);
+    connect(btnZapisRejestr, &QPushButton::clicked, this, &TfrmMain::btnZapisRejestrClick);
     connect(LbSpeedButton2, &QPushButton::clicked, this, &TfrmMain::LbSpeedButton2Click);
 }
 
@@ -725,9 +727,21 @@ void TfrmMain::eOdbiorcaButtonClick()
     });
 }
 
-void TfrmMain::ZapiszRejestr()
+void TfrmMain::btnZapisRejestrClick()
 {
-    NV_TRACE("ZapiszRejestr");
+    // What is typed in a cell belongs to the document being saved.
+    grPozycje->commitEditor();
+    ZapiszRejestr();
+}
+
+bool TfrmMain::ZapiszRejestr()
+{
+    bool saved = false;
+    NorvataApplication::guarded([&] {
+        saved = RegisterStore(m_ctx).ZapiszRejestr();
+        return saved;
+    });
+    return saved;
 }
 
 void TfrmMain::lbwwwlinkClick()
@@ -791,8 +805,9 @@ bool TfrmMain::FormCloseQuery()
                                Prompt::Button::Yes | Prompt::Button::No | static_cast<int>(Prompt::Button::Cancel));
         if (answer == Prompt::Button::Cancel)
             return false;
-        if (answer == Prompt::Button::Yes)
-            ZapiszRejestr();
+        // A save that failed has said why; the window stays, so that the document is not lost with it.
+        if (answer == Prompt::Button::Yes && !ZapiszRejestr())
+            return false;
     }
     m_ctx.header().storePaymentForms();
     grPozycje->saveColumnLayout(m_ctx.dataFile(QStringLiteral("pozycje.cfg")));

@@ -92,8 +92,10 @@ private:
     // only this command.
     bool lineCommand(const std::function<void()> &command);
     void buildLineGrid(QWidget *parent);
-    // Saving the document to the register comes with the register; until then it saves nothing.
-    void ZapiszRejestr();
+    // "Zapisz w rejestrze": the document into the register; false when it was not saved (the user has
+    // been told why).
+    void btnZapisRejestrClick();
+    bool ZapiszRejestr();
     Document &document();
 
     AppContext &m_ctx;

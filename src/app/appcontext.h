@@ -2,7 +2,7 @@
 // The application object: what several windows share (data directory, settings, the table handles,
 // the document, the report engine). The main window owns it; dialogs receive it.
 
-#include <QDateTime>
+#include <QDate>
 #include <QString>
 #include <memory>
 
@@ -50,11 +50,12 @@ public:
     // The sale date's display format, also the report variable FORMATDATY.
     const QString &FormatDaty() const { return m_formatDaty; }
     void setFormatDaty(const QString &format) { m_formatDaty = format; }
-    // The dates of the register's last date filter (the zero date until one is applied).
-    const QDateTime &RejestrData1() const { return m_rejestrData1; }
-    const QDateTime &RejestrData2() const { return m_rejestrData2; }
-    void setRejestrData1(const QDateTime &d) { m_rejestrData1 = d; }
-    void setRejestrData2(const QDateTime &d) { m_rejestrData2 = d; }
+    // Start and end of the register's last date filter (report variables DATA1 and DATA2); the zero
+    // date 1899-12-30 until a date filter has been applied in this run.
+    QDate RejestrData1() const { return m_rejestrData1; }
+    QDate RejestrData2() const { return m_rejestrData2; }
+    void setRejestrData1(QDate date) { m_rejestrData1 = date; }
+    void setRejestrData2(QDate date) { m_rejestrData2 = date; }
 
 private:
     QString m_dataDir;
@@ -67,6 +68,6 @@ private:
     std::unique_ptr<MemTable> m_raportNaglowek;
     std::unique_ptr<report::Engine> m_report; // last: its data sources read the tables above
     QString m_formatDaty = QStringLiteral("yyyy-MM-dd");
-    QDateTime m_rejestrData1{QDate(1899, 12, 30), QTime(0, 0)};
-    QDateTime m_rejestrData2{QDate(1899, 12, 30), QTime(0, 0)};
+    QDate m_rejestrData1{1899, 12, 30};
+    QDate m_rejestrData2{1899, 12, 30};
 };

@@ -79,9 +79,9 @@ std::optional<Value> frReport1GetValue(AppContext &ctx, const QString &name)
     if (n == u"CENAINFO")
         return Value(ctx.settings().readInteger(kMain, QStringLiteral("Wydruk_CenaInfo"), 0) == 1);
     if (n == u"DATA1")
-        return Value(report::DateTime{daynum::fromDateTime(ctx.RejestrData1())});
+        return Value(report::DateTime{daynum::fromDate(ctx.RejestrData1())});
     if (n == u"DATA2")
-        return Value(report::DateTime{daynum::fromDateTime(ctx.RejestrData2())});
+        return Value(report::DateTime{daynum::fromDate(ctx.RejestrData2())});
     return std::nullopt;
 }
 
