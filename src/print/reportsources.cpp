@@ -74,7 +74,7 @@ std::optional<Value> DbfTableSource::field(const QString &name) const
     const data::Field f = m_table.findField(name);
     if (!f.isValid())
         return std::nullopt;
-    if (m_table.eof() && m_table.bof())
+    if (m_table.eof())
         return f.type() == 'C' || f.type() == 'M' ? Value(QString()) : Value();
     switch (f.type()) {
     case 'N':
