@@ -93,7 +93,8 @@ struct Binding {
 struct CompiledObject {
     std::vector<Segment> segments;
     std::shared_ptr<Expression> visible;
-    QByteArray image; // a picture file read once
+    QByteArray image;         // a picture file read once
+    bool deferTotal = false;  // shows TOTALPAGES and nothing that depends on the record: filled in at the end
 };
 
 struct CompiledBand {
@@ -109,9 +110,11 @@ public:
         compile();
         PreparedReport report = pass();
         if (m_needsTotal) {
+            // The page count changes what some band shows or how high it is: lay everything out again.
             m_totalPages = static_cast<int>(report.pages.size());
             report = pass();
         }
+        fillTotals(report);
         return report;
     }
 
@@ -218,6 +221,45 @@ private:
     {
         if (e.names().contains(QStringLiteral("TOTALPAGES")))
             m_needsTotal = true;
+    }
+
+    // A text that shows the page count can be completed after the last page when nothing else in it
+    // depends on where the layout stood: page numbers, the date and the program's variables only.
+    bool canDeferTotal(const std::vector<Segment> &segments) const
+    {
+        static const QStringList kPageSafe = {QStringLiteral("PAGE#"), QStringLiteral("PAGE"), QStringLiteral("TOTALPAGES"),
+                                              QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("REPORTNAME")};
+        bool total = false;
+        for (const Segment &s : segments) {
+            if (!s.expression)
+                continue;
+            if (!s.expression->aggregates().empty())
+                return false;
+            for (const QString &n : s.expression->names()) {
+                if (n == u"TOTALPAGES")
+                    total = true;
+                if (kPageSafe.contains(n))
+                    continue;
+                if (n.contains(u'.') || n == u"LINE#" || n == u"LINE")
+                    return false;
+                for (const Variable &v : m_t.variables)
+                    if (v.name.toUpper() == n)
+                        return false;
+            }
+        }
+        return total;
+    }
+
+    void fillTotals(PreparedReport &report)
+    {
+        m_totalPages = static_cast<int>(report.pages.size());
+        for (const Deferred &d : m_deferred) {
+            m_pageNo = d.pageNo;
+            Object &item = report.pages[d.page].items[d.item];
+            const QString text = substitute(*d.design, m_objects[d.design], false);
+            const bool wrap = d.design->wordWrap && d.design->cellWidth <= 0;
+            item.text = wrapText(text, d.design->font, d.design->rect.width() - 2 * d.design->padding, wrap).join(u'\n');
+        }
     }
 
     const Band *firstData(const Page &page, BandType type) const
@@ -344,9 +386,11 @@ private:
                         } catch (const ExprError &e) {
                             fail(objectWhere(o), o.text, e.message());
                         }
+                        co.deferTotal = o.kind == ObjectKind::Text && !o.stretch && canDeferTotal(segments);
                         for (const Segment &s : segments)
                             if (s.expression) {
-                                note(*s.expression);
+                                if (!co.deferTotal)
+                                    note(*s.expression);
                                 bindAggregates(page, band, *s.expression, objectWhere(o));
                             }
                         co.segments = std::move(segments);
@@ -370,6 +414,7 @@ private:
     PreparedReport pass()
     {
         m_out = PreparedReport{};
+        m_deferred.clear();
         m_out.name = m_engine.reportName();
         m_pageNo = 0;
         for (Binding &b : m_bindings)
@@ -444,6 +489,7 @@ private:
     // band is not to print.
     std::optional<double> render(const Band &band, std::vector<Object> &items)
     {
+        m_origins.clear();
         const CompiledBand &cb = m_bands[&band];
         if (!evalBool(cb.visible, bandWhere(band)))
             return std::nullopt;
@@ -498,6 +544,7 @@ private:
             if (band.stretch)
                 height = std::max(height, out.rect.bottom());
             items.push_back(std::move(out));
+            m_origins.push_back(co.deferTotal ? &o : nullptr);
         }
         // A row that grew takes every stretching object of it down to its new bottom, so frames meet.
         if (grew && band.stretch)
@@ -507,11 +554,14 @@ private:
         return height;
     }
 
-    void place(std::vector<Object> &items, double top)
+    void place(std::vector<Object> &items, double top, const std::vector<const Object *> &origins)
     {
         PreparedPage &p = m_out.pages.back();
-        for (Object &o : items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            Object &o = items[i];
             o.rect.translate(m_page->margins.left(), top);
+            if (i < origins.size() && origins[i])
+                m_deferred.push_back({m_out.pages.size() - 1, p.items.size(), origins[i], m_pageNo});
             p.items.push_back(std::move(o));
         }
     }
@@ -563,9 +613,8 @@ private:
                                      (m_pageInTemplate == 1 && !footer->printOnFirstPage));
         if (footer && !skip) {
             std::vector<Object> items;
-            if (render(*footer, items)) {
-                place(items, m_page->height - m_page->margins.bottom() - footer->height);
-            }
+            if (render(*footer, items))
+                place(items, m_page->height - m_page->margins.bottom() - footer->height, m_origins);
         }
         m_fixed = false;
         m_breakPending = false;
@@ -598,9 +647,10 @@ private:
         const std::optional<double> height = render(band, items);
         if (!height)
             return;
+        const std::vector<const Object *> origins = m_origins;
         if (!m_fixed && m_y + *height > m_bottom + 1e-9 && m_y > m_firstRowTop + 1e-9)
             newPage();
-        place(items, m_y);
+        place(items, m_y, origins);
         m_y += *height;
         if (band.pageBreakAfter)
             m_breakPending = true;
@@ -625,7 +675,7 @@ private:
         // The row is drawn after it joined the sums, so a running total on it counts it.
         items.clear();
         height = render(data, items);
-        place(items, m_y);
+        place(items, m_y, m_origins);
         m_y += *height;
         if (data.pageBreakAfter)
             m_breakPending = true;
@@ -815,6 +865,14 @@ private:
     bool m_fixed = false;
     bool m_breakPending = false;
     std::vector<Run *> m_runs;
+
+    struct Deferred {
+        size_t page, item;
+        const Object *design;
+        int pageNo;
+    };
+    std::vector<Deferred> m_deferred;
+    std::vector<const Object *> m_origins; // of the last render: the design object of each deferred item
 };
 
 } // namespace

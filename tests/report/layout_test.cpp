@@ -55,9 +55,11 @@ TEST_F(LayoutTest, DataBreaksAcrossPagesUnderRepeatedHeadersWithPageXOfY)
     auto data = rt::band(BandType::MasterData, QStringLiteral("Wiersze"), 10,
                          {rt::text(QStringLiteral("W"), QStringLiteral("[LINE#]. [Dane.NAZWA]"), QRectF(0, 0, 80, 10))},
                          QStringLiteral("Dane"));
+    auto last = rt::text(QStringLiteral("Koniec"), QStringLiteral("Ostatnia strona"), QRectF(50, 0, 50, 10));
+    last.visibleIf = QStringLiteral("[PAGE#] = [TOTALPAGES]"); // known only once every page is laid out
     auto footer = rt::band(BandType::PageFooter, QStringLiteral("Stopka"), 10,
-                           {rt::text(QStringLiteral("S"), QStringLiteral("Strona [PAGE#] z [TOTALPAGES]"),
-                                     QRectF(0, 0, 50, 10))});
+                           {last, rt::text(QStringLiteral("S"), QStringLiteral("Strona [PAGE#] z [TOTALPAGES]"),
+                                           QRectF(0, 0, 50, 10))});
     // 100 mm pages, 10 mm margins: 80 mm less header and footer leaves 60 mm: 5 rows under the titles.
     const auto &r = prepare(rt::singlePage({header, titles, data, footer}, 100));
     ASSERT_EQ(r.pages.size(), 12u);
@@ -68,7 +70,9 @@ TEST_F(LayoutTest, DataBreaksAcrossPagesUnderRepeatedHeadersWithPageXOfY)
         EXPECT_EQ(t.first(), QStringLiteral("Nagłówek"));
         EXPECT_EQ(t[1], QStringLiteral("Lp. Nazwa"));
         EXPECT_EQ(t.last(), QStringLiteral("Strona %1 z 12").arg(p + 1));
-        for (int i = 2; i < t.size() - 1; ++i)
+        const bool lastPage = p + 1 == r.pages.size();
+        EXPECT_EQ(t.contains(QStringLiteral("Ostatnia strona")), lastPage) << p;
+        for (int i = 2; i < t.size() - (lastPage ? 2 : 1); ++i)
             EXPECT_EQ(t[i], QStringLiteral("%1. Pozycja %1").arg(++row));
         // Every item lies on the page, above the footer's top.
         for (const auto &o : r.pages[p].items)
