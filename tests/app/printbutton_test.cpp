@@ -6,6 +6,7 @@
 #include "print/printout.h"
 #include "print/wydruk.h"
 #include "report/engine.h"
+#include "report/templateio.h"
 #include "support/datadir.h"
 #include "support/invoicedocument.h"
 #include "support/scriptedprompt.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -212,6 +214,63 @@ TEST_F(PrintButtonTest, PreviewKeysPagesZoomAndSearch)
     EXPECT_FALSE(preview.findNext(QStringLiteral("nie ma takiego tekstu")));
     QTest::keyClick(&preview, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
+}
+
+TEST_F(PrintButtonTest, DialogPageAmountFeedsTheTemplateAndCancelStops)
+{
+    report::Template t;
+    report::Page page;
+    report::Band title;
+    title.type = report::BandType::ReportTitle;
+    title.name = QStringLiteral("Tytul");
+    report::Object text;
+    text.name = QStringLiteral("Kwota");
+    text.rect = QRectF(0, 0, 150, 10);
+    text.text = QStringLiteral("Wpłata: [FORMATFLOAT('#,##0.00', [CurrEdit1.Value])] zł, [SLOWNIE([CURREDIT1.VALUE])]");
+    title.objects.push_back(text);
+    page.bands.push_back(title);
+    t.pages.push_back(page);
+    report::DialogPage form;
+    form.name = QStringLiteral("Dialog1");
+    form.caption = QStringLiteral("Kwota wpłaty");
+    form.controls.push_back(report::newControl(report::ControlKind::CurrEdit, t));
+    t.dialogs.push_back(form);
+    ASSERT_TRUE(report::saveTemplateFile(t, dir.filePath(QStringLiteral("wplata.frf"))));
+    writeList("WPŁATA |Dowód wpłaty |wplata.frf\r\n");
+    open();
+
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Kwota wpłaty"));
+        auto *amount = dialog->findChild<QLineEdit *>(QStringLiteral("CurrEdit1"));
+        ASSERT_NE(amount, nullptr);
+        EXPECT_EQ(amount->size(), QSize(121, 21));
+        EXPECT_EQ(amount->alignment() & Qt::AlignRight, Qt::AlignRight);
+        EXPECT_EQ(amount->text(), QStringLiteral("0,00"));
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, QStringLiteral("1234,5"));
+        closeNextModal(&seen); // the preview that follows
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    clickDrukuj();
+    EXPECT_EQ(seen, QStringLiteral("frmPodglad"));
+    ASSERT_EQ(ctx->report().prepared().pages.size(), 1u);
+    EXPECT_EQ(ctx->report().prepared().pages[0].items[0].text,
+              QStringLiteral("Wpłata: 1 234,50 zł, jeden tysiąc dwieście trzydzieści cztery złote pięćdziesiąt groszy"));
+
+    // Cancel stops the print: nothing new is prepared or shown.
+    ctx->report().setPrepared({});
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    clickDrukuj();
+    EXPECT_FALSE(ctx->report().hasPrepared());
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace

@@ -134,11 +134,13 @@ TEST_F(PrintingTest, ArchiveCopiesWhenAsked)
     other.loadPrepared(archive.filePath(QStringLiteral("_ostatni.frp")));
     EXPECT_TRUE(other.prepared() == ctx->report().prepared());
 
-    // An archive folder that cannot be written to is no reason to stop printing.
-    QFile::setPermissions(archive.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // An archive that cannot be written (here a file stands where the folder should) is no reason to stop.
+    ASSERT_TRUE(QDir(archive.path()).removeRecursively());
+    QFile blocker(archive.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     ctx->header().setNumer(QStringLiteral("0008/2018"));
     EXPECT_TRUE(prepareDocumentPrint(*ctx, &faktura, QDate(2018, 2, 13)));
-    QFile::setPermissions(archive.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
