@@ -52,21 +52,8 @@ std::vector<Segment> splitText(const QString &text)
             literal += text[i];
             continue;
         }
-        int depth = 0;
-        bool inString = false;
-        qsizetype j = i;
-        for (; j < text.size(); ++j) {
-            const QChar c = text[j];
-            if (c == u'\'')
-                inString = !inString;
-            if (inString)
-                continue;
-            if (c == u'[')
-                ++depth;
-            else if (c == u']' && --depth == 0)
-                break;
-        }
-        if (j >= text.size()) { // an unmatched bracket is plain text
+        const qsizetype j = closingBracket(text, i);
+        if (j < 0) { // an unmatched bracket is plain text
             literal += text.mid(i);
             break;
         }

@@ -11,19 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace report {
-
-// A template fault met while preparing: names the object and the expression; the message is Polish.
-class ReportError : public std::runtime_error {
-public:
-    explicit ReportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 struct FunctionDescription {
     QString name;

@@ -114,21 +114,8 @@ public:
             return t;
         }
         if (c == u'[') {
-            int depth = 0;
-            qsizetype j = m_i;
-            bool inString = false;
-            for (; j < m_s.size(); ++j) {
-                const QChar d = m_s[j];
-                if (d == u'\'')
-                    inString = !inString;
-                if (inString)
-                    continue;
-                if (d == u'[')
-                    ++depth;
-                else if (d == u']' && --depth == 0)
-                    break;
-            }
-            if (j >= m_s.size())
+            const qsizetype j = closingBracket(m_s, m_i);
+            if (j < 0)
                 throw ExprError(errorAt(QStringLiteral("Brak nawiasu ]"), t.pos));
             t.type = Tok::Bracket;
             t.text = m_s.mid(m_i + 1, j - m_i - 1);

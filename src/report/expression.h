@@ -1,25 +1,15 @@
 #pragma once
 // Report expressions: parsing into a tree once, evaluating against a context many times.
 
+#include "report/error.h"
 #include "report/value.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace report {
-
-// A fault in an expression (syntax, unknown name or function, wrong arguments); the message is Polish.
-class ExprError : public std::runtime_error {
-public:
-    explicit ExprError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 class Node;
 class EvalContext;

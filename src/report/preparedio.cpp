@@ -2,11 +2,9 @@
 #include "report/templateio.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace report {
 
@@ -88,23 +86,11 @@ PreparedReport readPrepared(const QByteArray &bytes)
     return r;
 }
 
-PreparedReport loadPreparedFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FormatError(QStringLiteral("Nie można odczytać pliku %1").arg(path));
-    return readPrepared(f.readAll());
-}
+PreparedReport loadPreparedFile(const QString &path) { return readPrepared(readWholeFile(path)); }
 
 bool savePreparedFile(const PreparedReport &r, const QString &path, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writePrepared(r)) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, writePrepared(r), error);
 }
 
 } // namespace report

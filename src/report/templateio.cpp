@@ -1,9 +1,7 @@
 #include "report/templateio.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace report {
 
@@ -519,23 +517,11 @@ Template readTemplate(const QByteArray &bytes)
     return t;
 }
 
-Template loadTemplateFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FormatError(QStringLiteral("Nie można odczytać pliku %1").arg(path));
-    return readTemplate(f.readAll());
-}
+Template loadTemplateFile(const QString &path) { return readTemplate(readWholeFile(path)); }
 
 bool saveTemplateFile(const Template &t, const QString &path, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeTemplate(t)) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, writeTemplate(t), error);
 }
 
 } // namespace report
