@@ -150,6 +150,7 @@ PreviewWindow::PreviewWindow(const report::PreparedReport &report, Prompt &promp
         a->setObjectName(name);
         a->setShortcut(key);
         a->setToolTip(key.isEmpty() ? text : text + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
+        bar->widgetForAction(a)->setObjectName(name + QStringLiteral("Button"));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -160,9 +161,9 @@ PreviewWindow::PreviewWindow(const report::PreparedReport &report, Prompt &promp
     action(QStringLiteral("actPdf"), QStringLiteral("PDF"), QKeySequence(QStringLiteral("Ctrl+E")),
            [this] { exportPdf(); });
     bar->addSeparator();
-    action(QStringLiteral("actCalaStrona"), QStringLiteral("Cała strona"), QKeySequence(QStringLiteral("Ctrl+0")),
+    action(QStringLiteral("actCalaStrona"), QStringLiteral("Strona"), QKeySequence(QStringLiteral("Ctrl+0")),
            [this] { setFit(Fit::WholePage); });
-    action(QStringLiteral("actSzerokosc"), QStringLiteral("Szerokość strony"), QKeySequence(QStringLiteral("Ctrl+1")),
+    action(QStringLiteral("actSzerokosc"), QStringLiteral("Szerokość"), QKeySequence(QStringLiteral("Ctrl+1")),
            [this] { setFit(Fit::Width); });
     action(QStringLiteral("actPowieksz"), QStringLiteral("+"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * 1.25); });
     action(QStringLiteral("actPomniejsz"), QStringLiteral("−"), QKeySequence::ZoomOut, [this] { setZoom(zoom() / 1.25); });
@@ -188,8 +189,9 @@ PreviewWindow::PreviewWindow(const report::PreparedReport &report, Prompt &promp
     bar->addSeparator();
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("eSzukaj"));
-    m_search->setPlaceholderText(QStringLiteral("Szukaj (Ctrl+F)"));
-    m_search->setMaximumWidth(160);
+    m_search->setPlaceholderText(QStringLiteral("Szukaj"));
+    m_search->setToolTip(QStringLiteral("Szukaj tekstu (Ctrl+F, dalej F3)"));
+    m_search->setMaximumWidth(110);
     bar->addWidget(m_search);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (!findNext(m_search->text()))

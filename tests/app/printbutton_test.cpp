@@ -212,6 +212,13 @@ TEST_F(PrintButtonTest, PreviewKeysPagesZoomAndSearch)
     EXPECT_TRUE(preview.findNext(invoiceLineName(70)));
     EXPECT_EQ(preview.currentPage(), 1);
     EXPECT_FALSE(preview.findNext(QStringLiteral("nie ma takiego tekstu")));
+    // Every tool fits the smallest window: nothing hides behind the tool bar's overflow.
+    for (const char *name : {"actDrukujButton", "actZamknijButton", "actSzukajDalejButton"}) {
+        QWidget *tool = preview.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(tool, nullptr) << name;
+        EXPECT_TRUE(tool->isVisible()) << name;
+        EXPECT_LE(tool->mapTo(&preview, QPoint(tool->width(), 0)).x(), preview.width()) << name;
+    }
     QTest::keyClick(&preview, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
 }
