@@ -566,7 +566,9 @@ void TfrmMain::WczytajWydruki()
 
 void TfrmMain::btnDrukujClick()
 {
-    grPozycje->commitEditor();
+    // A line still being typed is part of what is printed, as leaving the grid posts it.
+    if (!lineCommand([&] { document().completeLine(); }))
+        return;
     NorvataApplication::guarded([&] {
         const int selected = cbWydruki->currentIndex();
         const PrintType *type = selected >= 0 && selected < m_listaWydrukow.size() ? &m_listaWydrukow[selected] : nullptr;

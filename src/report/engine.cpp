@@ -691,12 +691,26 @@ private:
         return values;
     }
 
+    // A header goes to the next page with the first record under it rather than stay alone at the foot.
+    void keepWithFirstRecord(const Band &header, const Band &data)
+    {
+        if (m_breakPending)
+            return;
+        std::vector<Object> items;
+        const std::optional<double> h1 = render(header, items);
+        items.clear();
+        const std::optional<double> h2 = render(data, items);
+        if (h1 && h2 && m_y + *h1 + *h2 > m_bottom + 1e-9 && m_y > m_firstRowTop + 1e-9)
+            newPage();
+    }
+
     void startGroup(Run &run, size_t i)
     {
         const Band *g = run.groupHeaders[i];
         for (Binding &b : m_bindings)
             if (b.reset == Reset::Group && b.owner == g)
                 b.aggregate->reset();
+        keepWithFirstRecord(*g, *run.data);
         printBand(*g);
     }
 
@@ -789,8 +803,10 @@ private:
             std::vector<Run *> &runs;
             ~Pop() { runs.pop_back(); }
         } pop{m_runs};
-        if (run.header)
+        if (run.header) {
+            keepWithFirstRecord(*run.header, data);
             printBand(*run.header);
+        }
         std::vector<Value> previous;
         QVariant previousMark;
         bool first = true;

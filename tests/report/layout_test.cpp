@@ -142,6 +142,23 @@ TEST_F(LayoutTest, PageFooterSumsOnlyItsPage)
                                                   QStringLiteral("Suma strony: 7, narastająco: 28")}));
 }
 
+TEST_F(LayoutTest, AHeaderDoesNotStayAloneAtThePageFoot)
+{
+    engine.addDataSource(QStringLiteral("Dane"), rt::numbers(2));
+    auto filler = rt::band(BandType::ReportTitle, QStringLiteral("Tytul"), 30,
+                           {rt::text(QStringLiteral("T"), QStringLiteral("Tytuł"), QRectF(0, 0, 50, 10))});
+    auto header = rt::band(BandType::MasterHeader, QStringLiteral("Tytuly"), 8,
+                           {rt::text(QStringLiteral("H"), QStringLiteral("Kolumny"), QRectF(0, 0, 50, 8))});
+    auto data = rt::band(BandType::MasterData, QStringLiteral("Wiersze"), 8,
+                         {rt::text(QStringLiteral("W"), QStringLiteral("[Dane.NR]"), QRectF(0, 0, 50, 8))},
+                         QStringLiteral("Dane"));
+    // 60 mm pages hold 40 mm: after the 30 mm title the header would fit, its first row not.
+    const auto &r = prepare(rt::singlePage({filler, header, data}, 60));
+    ASSERT_EQ(r.pages.size(), 2u);
+    EXPECT_EQ(rt::texts(r.pages[0]), QStringList{QStringLiteral("Tytuł")});
+    EXPECT_EQ(rt::texts(r.pages[1]), (QStringList{QStringLiteral("Kolumny"), QStringLiteral("1"), QStringLiteral("2")}));
+}
+
 TEST_F(LayoutTest, DialogValuesFeedExpressionsAndCancelStops)
 {
     auto t = rt::singlePage({rt::band(BandType::ReportTitle, QStringLiteral("Tytul"), 10,
