@@ -557,6 +557,9 @@ private:
 
     void startPage()
     {
+        // A template that never ends (a huge record count) stops with a message, not out of memory.
+        if (m_pageNo >= 20000)
+            throw ReportError(QStringLiteral("Wydruk przekracza 20000 stron"));
         ++m_pageNo;
         ++m_pageInTemplate;
         PreparedPage p;

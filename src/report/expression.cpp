@@ -185,8 +185,8 @@ const QRegularExpression &plainName()
 
 class Parser {
 public:
-    Parser(const QString &text, std::vector<Aggregate *> &aggregates, QStringList &names)
-        : m_text(text), m_lex(text), m_aggregates(aggregates), m_names(names)
+    Parser(const QString &text, std::vector<Aggregate *> &aggregates, QStringList &names, int depth = 0)
+        : m_text(text), m_lex(text), m_aggregates(aggregates), m_names(names), m_depth(depth)
     {
         advance();
     }
@@ -221,6 +221,13 @@ private:
 
     std::unique_ptr<Node> parseOr()
     {
+        // A file may hold anything: nesting is bounded before it can exhaust the stack.
+        if (++m_depth > 200)
+            throw ExprError(QStringLiteral("Wyrażenie jest zbyt zagnieżdżone"));
+        struct Leave {
+            int &d;
+            ~Leave() { --d; }
+        } leave{m_depth};
         auto l = parseAnd();
         while (isWord("or")) {
             advance();
@@ -240,10 +247,13 @@ private:
     std::unique_ptr<Node> parseNot()
     {
         if (isWord("not")) {
+            if (++m_depth > 200)
+                throw ExprError(QStringLiteral("Wyrażenie jest zbyt zagnieżdżone"));
             advance();
             auto n = std::make_unique<Node>();
             n->kind = NodeKind::Not;
             n->children.push_back(parseNot());
+            --m_depth;
             return n;
         }
         return parseComparison();
@@ -306,9 +316,12 @@ private:
     std::unique_ptr<Node> parseUnary()
     {
         if (m_tok.type == Tok::Op && (m_tok.text == u"-" || m_tok.text == u"+")) {
+            if (++m_depth > 200)
+                throw ExprError(QStringLiteral("Wyrażenie jest zbyt zagnieżdżone"));
             const bool negate = m_tok.text == u"-";
             advance();
             auto operand = parseUnary();
+            --m_depth;
             if (!negate)
                 return operand;
             auto n = std::make_unique<Node>();
@@ -368,7 +381,7 @@ private:
                 return field.isNull() ? nameNode({}, m.captured(1)) : nameNode(m.captured(1), field);
             }
             // Anything else in brackets is a nested expression.
-            Parser inside(inner, m_aggregates, m_names);
+            Parser inside(inner, m_aggregates, m_names, m_depth);
             return inside.parseAll();
         }
         case Tok::Quoted:
@@ -475,6 +488,7 @@ private:
     Token m_tok;
     std::vector<Aggregate *> &m_aggregates;
     QStringList &m_names;
+    int m_depth = 0;
 };
 
 // --- evaluation ---------------------------------------------------------------------------------------

@@ -80,6 +80,11 @@ TEST_F(ExpressionErrors, AreReportedNotCrashed)
         {"Brak.POLE", "Nieznane źródło"},  {"1 / 0", "zero"},            {"COPY('a')", "argumentów"},
         {"1 $ 2", "Nieoczekiwany znak"},   {"SUM(1)", "niedozwolona"},
     };
+    const QString deep = QString(5000, u'(') + u'1' + QString(5000, u')');
+    const QString negations = QStringLiteral("- ").repeated(5000) + u'1';
+    const QString brackets = QString(5000, u'[') + u'1' + QString(5000, u']');
+    for (const QString &e : {deep, negations, brackets})
+        EXPECT_THROW(engine.evaluate(e), report::ExprError);
     for (const ErrorCase &c : cases) {
         try {
             engine.evaluate(QString::fromUtf8(c.expression));
