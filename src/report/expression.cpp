@@ -626,6 +626,14 @@ std::optional<Value> builtin(const QString &name, const Args &a)
         needArgs(name, a, 1, 1);
         return Value(a.value(0).toText().trimmed());
     }
+    if (name == u"REPLACE") {
+        // Every occurrence, letter case respected: an account number loses its spaces with REPLACE(x, ' ', '').
+        needArgs(name, a, 3, 3);
+        const QString from = a.value(1).toText();
+        if (from.isEmpty())
+            return Value(a.value(0).toText());
+        return Value(a.value(0).toText().replace(from, a.value(2).toText()));
+    }
     if (name == u"DAYOF" || name == u"MONTHOF" || name == u"YEAROF") {
         needArgs(name, a, 1, 1);
         const QDate d = daynum::toDate(a.value(0).toDate().day);

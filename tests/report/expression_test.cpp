@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"FORMATDATETIME('yyyy-mm-dd hh:mm', 43144.5)", "2018-02-13 12:00"},
         ExprCase{"STR(2.5)", "2,5"}, ExprCase{"COPY('Faktura', 2, 3)", "akt"}, ExprCase{"COPY('ab', 5, 1)", ""},
         ExprCase{"LENGTH('Łódź')", "4"}, ExprCase{"UPPERCASE('żółw')", "ŻÓŁW"}, ExprCase{"LOWERCASE('ĄĘ')", "ąę"},
-        ExprCase{"TRIM('  x  ')", "x"}, ExprCase{"DAYOF(#2018-02-13#)", "13"}, ExprCase{"MONTHOF(43144)", "2"},
+        ExprCase{"TRIM('  x  ')", "x"}, ExprCase{"REPLACE('12 3456 78', ' ', '')", "12345678"},
+        ExprCase{"REPLACE('a-b-c', '-', ' / ')", "a / b / c"}, ExprCase{"REPLACE('abc', '', 'x')", "abc"}, ExprCase{"DAYOF(#2018-02-13#)", "13"}, ExprCase{"MONTHOF(43144)", "2"},
         ExprCase{"YEAROF(#2018-02-13#)", "2018"}, ExprCase{"#2018-02-13# + 14", "2018-02-27"}));
 
 struct ErrorCase {
