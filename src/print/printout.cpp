@@ -19,10 +19,12 @@ bool printOn(QPrinter &printer, const report::PreparedReport &report, int copies
 {
     printer.setFullPage(true);
     printer.setDocName(report.name);
-    printer.setCopyCount(std::max(1, copies));
+    // A printer that makes copies itself gets each page once; otherwise, or when a copy reads differently
+    // ("ORYGINAŁ", "KOPIA"), every copy is painted.
+    const bool byPrinter = printer.supportsMultipleCopies() && !report::differsByCopy(report);
+    printer.setCopyCount(byPrinter ? std::max(1, copies) : 1);
     printer.setCollateCopies(collate);
-    // A printer that makes copies itself gets each page once; otherwise every copy is painted.
-    const int painted = printer.supportsMultipleCopies() ? 1 : std::max(1, copies);
+    const int painted = byPrinter ? 1 : std::max(1, copies);
     return report::paintReport(printer, report, painted, collate);
 }
 

@@ -13,7 +13,8 @@ struct PreparedReport;
 bool printOnCurrentPrinter(const report::PreparedReport &report, int copies);
 // The print dialog first; false when it was cancelled or printing failed.
 bool printWithDialog(const report::PreparedReport &report, QWidget *parent);
-// Prints on a printer already set up: the printer makes the copies when it can, else they are painted.
+// Prints on a printer already set up: the printer makes the copies when it can and every copy reads the
+// same, else they are painted.
 bool printOn(QPrinter &printer, const report::PreparedReport &report, int copies, bool collate);
 
 // Lets the tests send "the current printer" to a file.

@@ -489,9 +489,17 @@ private:
             Object out = o;
             switch (o.kind) {
             case ObjectKind::Text: {
-                const QString text = substitute(o, co, false);
                 const bool wrap = o.wordWrap && o.cellWidth <= 0;
-                const QStringList lines = wrapText(text, o.font, o.rect.width() - 2 * o.padding, wrap);
+                const double width = o.rect.width() - 2 * o.padding;
+                QStringList lines;
+                if (o.copyTexts.isEmpty()) {
+                    lines = wrapText(substitute(o, co, false), o.font, width, wrap);
+                } else {
+                    // Each copy's text is broken here; the first is what the preview and a PDF show.
+                    for (QString &copy : out.copyTexts)
+                        copy = wrapText(copy, o.font, width, wrap).join(u'\n');
+                    lines = out.copyTexts.first().split(u'\n');
+                }
                 out.text = lines.join(u'\n');
                 out.wordWrap = false;
                 if (o.stretch) {

@@ -57,6 +57,8 @@ struct Object {
     bool hideZeros = false;   // a value equal to zero prints as nothing
     double padding = 0.5;     // mm between the frame and the text
     double cellWidth = 0;     // mm; above 0 each character stands centred in a box of that width
+    bool cellLines = false;   // with cells: a line between neighbouring cells, so each character has its box
+    QStringList copyTexts;    // the texts of the 1st, 2nd, ... printed copy (the last repeats); replaces `text`
     Frame frame;
 
     // Line (from the rect's top-left to its bottom-right) and shape outlines.

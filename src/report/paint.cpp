@@ -9,6 +9,9 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+
 #include <qrencode.h>
 
 namespace report {
@@ -72,12 +75,27 @@ void paintFrame(QPainter &painter, const Mapper &m, const Object &o)
         painter.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void paintText(QPainter &painter, const Mapper &m, const Object &o)
+// Lines between neighbouring character boxes, over the object's whole height.
+void paintCellLines(QPainter &painter, const Mapper &m, const Object &o)
+{
+    const int cells = cellCount(o);
+    painter.save();
+    painter.setPen(pen(m, o.frame.width, o.frame.color));
+    for (int c = 1; c < cells; ++c) {
+        const double x = o.rect.x() + o.padding + c * o.cellWidth;
+        painter.drawLine(m.point(x, o.rect.top()), m.point(x, o.rect.bottom()));
+    }
+    painter.restore();
+}
+
+void paintText(QPainter &painter, const Mapper &m, const Object &o, const QString &text)
 {
     paintFrame(painter, m, o);
-    if (o.text.isEmpty())
+    if (o.cellWidth > 0 && o.cellLines)
+        paintCellLines(painter, m, o);
+    if (text.isEmpty())
         return;
-    const QStringList lines = o.text.split(u'\n');
+    const QStringList lines = text.split(u'\n');
     const double lh = lineHeight(o.font);
     const double inner = o.rect.height() - 2 * o.padding;
     double top = o.rect.y() + o.padding;
@@ -97,10 +115,16 @@ void paintText(QPainter &painter, const Mapper &m, const Object &o)
         const QString &line = lines[i];
         const double baseline = top + i * lh + asc;
         if (o.cellWidth > 0) {
-            // One character a box: each centred in its cell.
+            // One character a box: each centred in its cell; a right-aligned line ends in the last cell.
+            const int cells = cellCount(o);
+            int first = 0;
+            if (o.halign == HAlign::Right)
+                first = std::max<int>(0, cells - static_cast<int>(line.size()));
+            else if (o.halign == HAlign::Center)
+                first = std::max<int>(0, (cells - static_cast<int>(line.size())) / 2);
             for (int c = 0; c < line.size(); ++c) {
                 const QString ch = line.mid(c, 1);
-                const double cx = left + c * o.cellWidth + (o.cellWidth - textWidth(o.font, ch)) / 2;
+                const double cx = left + (first + c) * o.cellWidth + (o.cellWidth - textWidth(o.font, ch)) / 2;
                 painter.drawText(m.point(cx, baseline), ch);
             }
             continue;
@@ -225,13 +249,36 @@ void paintPlaceholder(QPainter &painter, const Mapper &m, const Object &o)
 
 } // namespace
 
-void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin)
+int cellCount(const Object &o)
+{
+    if (o.cellWidth <= 0)
+        return 0;
+    return static_cast<int>(std::floor((o.rect.width() - 2 * o.padding) / o.cellWidth + 1e-6));
+}
+
+QString copyText(const Object &o, int copy)
+{
+    if (o.copyTexts.isEmpty())
+        return o.text;
+    return o.copyTexts[std::clamp<qsizetype>(copy, 0, o.copyTexts.size() - 1)];
+}
+
+bool differsByCopy(const PreparedReport &report)
+{
+    for (const PreparedPage &p : report.pages)
+        for (const Object &o : p.items)
+            if (o.copyTexts.size() > 1)
+                return true;
+    return false;
+}
+
+void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin, int copy)
 {
     const Mapper m(*painter.device(), origin);
     for (const Object &o : page.items) {
         switch (o.kind) {
         case ObjectKind::Text:
-            paintText(painter, m, o);
+            paintText(painter, m, o, copyText(o, copy));
             break;
         case ObjectKind::Line:
             painter.save();
@@ -263,15 +310,15 @@ bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int co
     if (report.pages.empty())
         return false;
     copies = std::max(1, copies);
-    std::vector<const PreparedPage *> order;
+    std::vector<std::pair<const PreparedPage *, int>> order; // each page with the copy it belongs to
     if (collate) {
         for (int c = 0; c < copies; ++c)
             for (const PreparedPage &p : report.pages)
-                order.push_back(&p);
+                order.emplace_back(&p, c);
     } else {
         for (const PreparedPage &p : report.pages)
             for (int c = 0; c < copies; ++c)
-                order.push_back(&p);
+                order.emplace_back(&p, c);
     }
     // A landscape layout turns the page size round; the size is given as it stands for portrait.
     auto apply = [&](const PreparedPage &p) {
@@ -281,17 +328,17 @@ bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int co
         device.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0)));
     };
-    apply(*order.front());
+    apply(*order.front().first);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0) {
-            apply(*order[i]);
+            apply(*order[i].first);
             if (!device.newPage())
                 return false;
         }
-        paintPage(painter, *order[i]);
+        paintPage(painter, *order[i].first, {}, order[i].second);
     }
     return painter.end();
 }

@@ -33,8 +33,16 @@ PreparedReport readPrepared(const QByteArray &bytes); // FormatError
 PreparedReport loadPreparedFile(const QString &path); // FormatError also when the file cannot be read
 bool savePreparedFile(const PreparedReport &r, const QString &path, QString *error = nullptr);
 
-// Paints one page at the painter's device resolution; `origin` in device pixels.
-void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin = {});
+// Paints one page at the painter's device resolution; `origin` in device pixels. `copy` (from 0) picks
+// each item's text among its copy texts ("ORYGINAŁ", "KOPIA").
+void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin = {}, int copy = 0);
+// What an item shows on the given copy.
+QString copyText(const Object &o, int copy);
+// True when some item reads differently on later copies: such a report is painted copy by copy, never
+// multiplied by the printer.
+bool differsByCopy(const PreparedReport &report);
+// The character boxes of an object with a cell width.
+int cellCount(const Object &o);
 // Every page on a paged device (printer, PDF writer), each page `copies` times in a row (not collated)
 // unless `collate`. False when the device refuses a page.
 bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int copies = 1, bool collate = false);

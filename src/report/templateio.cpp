@@ -185,6 +185,9 @@ QJsonObject objectToJson(const Object &o)
         w.flag("hideZeros", o.hideZeros, def.hideZeros);
         w.number("padding", o.padding, def.padding);
         w.number("cellWidth", o.cellWidth, def.cellWidth);
+        w.flag("cellLines", o.cellLines, def.cellLines);
+        if (!o.copyTexts.isEmpty())
+            w.set("copyTexts", QJsonArray::fromStringList(o.copyTexts));
         if (o.frame.any()) {
             Writer f({});
             f.set("sides", frameSides(o.frame));
@@ -251,6 +254,9 @@ Object objectFromJson(const QJsonObject &json)
     r.flag("hideZeros", o.hideZeros);
     r.number("padding", o.padding);
     r.number("cellWidth", o.cellWidth);
+    r.flag("cellLines", o.cellLines);
+    for (const QJsonValue &t : r.take("copyTexts").toArray())
+        o.copyTexts << t.toString();
     if (const QJsonValue f = r.take("frame"); f.isObject()) {
         Reader fr(f.toObject());
         const QString sides = fr.take("sides").toString();

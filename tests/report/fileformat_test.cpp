@@ -2,6 +2,9 @@
 #include "report/templateio.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +34,8 @@ report::Template everything()
     title.wordWrap = false;
     title.padding = 1;
     title.cellWidth = 5;
+    title.cellLines = true;
+    title.copyTexts = QStringList{QStringLiteral("ORYGINAŁ"), QStringLiteral("KOPIA")};
     title.visibleIf = QStringLiteral("[MP] = ''");
     report::Object line;
     line.kind = report::ObjectKind::Line;
@@ -243,6 +248,76 @@ TEST_F(PreparedFile, PdfKeepsTextAsTextWithPolishLetters)
     ASSERT_TRUE(info.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(engine.prepared().pages.size()))));
+}
+
+// Dark pixels of a painted page in a band of millimetres, at 10 pixels a millimetre.
+int inkBetween(const QImage &image, double fromMm, double toMm, double yFromMm, double yToMm)
+{
+    int ink = 0;
+    for (int x = int(fromMm * 10); x < int(toMm * 10); ++x)
+        for (int y = int(yFromMm * 10); y < int(yToMm * 10); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++ink;
+    return ink;
+}
+
+TEST(Painting, CharacterBoxesHoldOneCharacterEachAlignedToTheirSide)
+{
+    report::PreparedPage page;
+    page.width = 60;
+    page.height = 20;
+    auto boxes = rt::text(QStringLiteral("Kwota"), QStringLiteral("12"), QRectF(5, 5, 50, 10));
+    boxes.cellWidth = 10;
+    boxes.cellLines = true;
+    boxes.padding = 0;
+    boxes.frame = {true, true, true, true, 0.3, Qt::black};
+    boxes.halign = report::HAlign::Right;
+    boxes.font.size = 14;
+    page.items.push_back(boxes);
+    QImage image(600, 200, QImage::Format_RGB32);
+    image.setDotsPerMeterX(10000);
+    image.setDotsPerMeterY(10000);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    report::paintPage(painter, page);
+    painter.end();
+    EXPECT_EQ(report::cellCount(boxes), 5);
+    // A line between each pair of boxes over the whole height; the digits in the last two boxes only.
+    for (double x : {15.0, 25.0, 35.0, 45.0})
+        EXPECT_GT(inkBetween(image, x - 0.3, x + 0.3, 6, 14), 60) << x;
+    for (double cell : {5.0, 15.0, 25.0})
+        EXPECT_EQ(inkBetween(image, cell + 1, cell + 9, 6, 14), 0) << cell;
+    EXPECT_GT(inkBetween(image, 36, 44, 6, 14), 0);
+    EXPECT_GT(inkBetween(image, 46, 54, 6, 14), 0);
+}
+
+TEST(Painting, EachPrintedCopyShowsItsOwnText)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    auto mark = rt::text(QStringLiteral("Egzemplarz"), QString(), QRectF(0, 0, 60, 8));
+    mark.copyTexts = QStringList{QStringLiteral("ORYGINAŁ"), QStringLiteral("KOPIA")};
+    report::Engine engine;
+    engine.setTemplate(rt::singlePage({rt::band(BandType::ReportTitle, QStringLiteral("Tytul"), 10, {mark})}));
+    ASSERT_TRUE(engine.prepareReport());
+    const report::PreparedReport &r = engine.prepared();
+    EXPECT_EQ(rt::texts(r.pages[0]), QStringList{QStringLiteral("ORYGINAŁ")}); // what the preview shows
+    EXPECT_TRUE(report::differsByCopy(r));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("kopie.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        ASSERT_TRUE(report::paintReport(writer, r, 3));
+    }
+    for (auto [page, shown] : {std::pair{1, "ORYGINAŁ"}, {2, "KOPIA"}, {3, "KOPIA"}}) {
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                            QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString::fromUtf8(shown)) << page;
+    }
 }
 
 } // namespace
