@@ -1,6 +1,7 @@
 #include "report/engine.h"
 
 #include "core/dates.h"
+#include "core/rounding.h"
 #include "report/templateio.h"
 #include "report/textlayout.h"
 
@@ -105,6 +106,43 @@ public:
         return report;
     }
 
+    // Each control's `initial` expression sets the value the dialog page proposes. An aggregate in it
+    // walks the whole data band (or data source) its second argument names, the page's first master
+    // data band without one.
+    void proposeDialogValues()
+    {
+        for (DialogPage &page : m_t.dialogs)
+            for (DialogControl &c : page.controls) {
+                if (c.initial.trimmed().isEmpty())
+                    continue;
+                const QString where = QStringLiteral("kontrolce „%1”").arg(c.name);
+                Value v;
+                try {
+                    const Expression e(c.initial);
+                    for (Aggregate *a : e.aggregates())
+                        walkWhole(*a);
+                    v = e.evaluate(*this);
+                } catch (const ExprError &err) {
+                    fail(where, c.initial, err.message());
+                }
+                switch (c.kind) {
+                case ControlKind::CurrEdit:
+                    // The amount edit holds cents; a proposal never carries more than it shows.
+                    c.value = Zaokraglij2(v.toNumber()).toDouble();
+                    break;
+                case ControlKind::CheckBox:
+                    c.checked = v.toBool();
+                    break;
+                case ControlKind::DateEdit:
+                    c.date = v.isNull() ? QDate() : daynum::toDate(std::floor(v.toDate().day));
+                    break;
+                default:
+                    c.text = displayText(v);
+                    break;
+                }
+            }
+    }
+
     // EvalContext
     Value name(const QString &dataset, const QString &name) override
     {
@@ -183,6 +221,48 @@ private:
     }
 
     // --- compiling -----------------------------------------------------------------------------------
+
+    void walkWhole(Aggregate &a)
+    {
+        const Band *band = nullptr;
+        for (const Page &page : m_t.pages) {
+            for (const Band &b : page.bands)
+                if (a.band.isEmpty() ? b.type == BandType::MasterData : b.isData() && same(b.name, a.band)) {
+                    band = &b;
+                    break;
+                }
+            if (band)
+                break;
+        }
+        DataSource *source = nullptr;
+        std::unique_ptr<CountSource> counted;
+        std::unique_ptr<Expression> filter;
+        if (band) {
+            if (band->dataset.isEmpty()) {
+                counted = std::make_unique<CountSource>(band->count);
+                source = counted.get();
+            } else {
+                source = m_engine.dataSource(band->dataset);
+            }
+            if (!band->filter.trimmed().isEmpty())
+                filter = std::make_unique<Expression>(band->filter);
+        } else if (!a.band.isEmpty()) {
+            source = m_engine.dataSource(a.band);
+        }
+        if (!source)
+            throw ExprError(a.band.isEmpty() ? QStringLiteral("brak pasma danych do zsumowania")
+                                             : QStringLiteral("nie ma pasma ani źródła danych „%1”").arg(a.band));
+        a.bound = true;
+        a.reset();
+        struct Restore {
+            DataSource *s;
+            QVariant b;
+            ~Restore() { s->gotoBookmark(b); }
+        } restore{source, source->bookmark()};
+        for (source->first(); !source->eof(); source->next())
+            if (!filter || filter->evaluate(*this).toBool())
+                a.add(a.argumentValue(*this));
+    }
 
     [[noreturn]] static void fail(const QString &where, const QString &expression, const QString &message)
     {
@@ -977,11 +1057,14 @@ bool Engine::prepareReport()
 {
     if (!m_hasTemplate)
         throw ReportError(QStringLiteral("Nie wczytano wzorca wydruku"));
-    if (!m_template.dialogs.empty() && m_dialogRunner && !m_dialogRunner(m_template))
-        return false;
     const QString dir = m_templatePath.isEmpty() ? QDir::currentPath() : QFileInfo(m_templatePath).absolutePath();
     // Aggregates keep their state in the parsed expressions, which live as long as one layout.
     Layout layout(*this, m_template, dir);
+    if (!m_template.dialogs.empty()) {
+        layout.proposeDialogValues();
+        if (m_dialogRunner && !m_dialogRunner(m_template))
+            return false;
+    }
     m_prepared = layout.run();
     m_prepared.name = m_reportName;
     return true;

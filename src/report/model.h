@@ -151,6 +151,7 @@ struct DialogControl {
     bool readOnly = false; // amount edit, edits
     QDate date;            // date edit (invalid: today when shown)
     ModalResult modalResult = ModalResult::None; // buttons
+    QString initial;       // an expression proposing the value each time before the page shows
     QString sourceKind;    // Unsupported: the kind named in the file
     QJsonObject extra;
 

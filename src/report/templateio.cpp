@@ -385,6 +385,7 @@ QJsonObject controlToJson(const DialogControl &c)
         w.set("date", c.date.toString(Qt::ISODate));
     if (c.modalResult != ModalResult::None)
         w.set("modalResult", c.modalResult == ModalResult::Ok ? QStringLiteral("ok") : QStringLiteral("cancel"));
+    w.text("initial", c.initial);
     return w.json();
 }
 
@@ -425,6 +426,7 @@ DialogControl controlFromJson(QJsonObject json)
     if (const QJsonValue d = r.take("date"); d.isString())
         c.date = QDate::fromString(d.toString(), Qt::ISODate);
     r.choice("modalResult", c.modalResult, {{"ok", ModalResult::Ok}, {"cancel", ModalResult::Cancel}});
+    r.text("initial", c.initial);
     c.extra = r.rest();
     return c;
 }

@@ -93,6 +93,7 @@ report::Template everything()
     auto curr = report::newControl(report::ControlKind::CurrEdit, t);
     curr.value = 12.5;
     curr.readOnly = true;
+    curr.initial = QStringLiteral("SUM([Pozycje.WARTBRUTTO], Pozycje1)");
     d.controls.push_back(curr);
     auto combo = report::newControl(report::ControlKind::ComboBox, t);
     combo.items = QStringList{QStringLiteral("tak"), QStringLiteral("nie")};

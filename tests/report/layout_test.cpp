@@ -224,4 +224,58 @@ TEST_F(LayoutTest, WalkedSourceIsLeftWhereItWas)
     EXPECT_EQ(source->field(QStringLiteral("NR"))->toInteger(), 3);
 }
 
+TEST_F(LayoutTest, DialogPagesProposeValuesFromExpressionsOverWholeBands)
+{
+    engine.addDataSource(QStringLiteral("Dane"), rt::numbers(5));
+    engine.setVariableCallback([](const QString &n) -> std::optional<report::Value> {
+        if (n == u"NUMER")
+            return report::Value(QStringLiteral("0007/2018"));
+        return std::nullopt;
+    });
+    auto data = rt::band(BandType::MasterData, QStringLiteral("Wiersze"), 5, {}, QStringLiteral("Dane"));
+    data.filter = QStringLiteral("[Dane.NR] > 2");
+    auto title = rt::band(BandType::ReportTitle, QStringLiteral("Tytul"), 10,
+                          {rt::text(QStringLiteral("T"),
+                                    QStringLiteral("[CurrEdit1.Value]|[Edit1.Text]|[CheckBox1.Checked]|"
+                                                   "[FORMATDATETIME('dd.mm.yyyy', [DateEdit1.Date])]|[CurrEdit2.Value]"),
+                                    QRectF(0, 0, 190, 10))});
+    auto t = rt::singlePage({title, data});
+    report::DialogPage page;
+    auto control = [&](report::ControlKind kind, const char *initial) {
+        auto c = report::newControl(kind, t);
+        c.initial = QString::fromUtf8(initial);
+        page.controls.push_back(c);
+        t.dialogs = {page};
+    };
+    // The filtered band sums 3 + 4 + 5; a data source by name walks all its records; no band: the first one.
+    control(report::ControlKind::CurrEdit, "SUM([Dane.NR] * 1.0049, Wiersze)");
+    control(report::ControlKind::Edit, "'Faktura nr ' + [NUMER]");
+    control(report::ControlKind::CheckBox, "COUNT(Dane) = 5");
+    control(report::ControlKind::DateEdit, "#2018-02-13# + 0.75");
+    control(report::ControlKind::CurrEdit, "SUM([Dane.NR])");
+    // Without a form (the headless tool) the proposals print; the amount is in cents.
+    EXPECT_EQ(rt::texts(prepare(t).pages[0]).first(), QStringLiteral("12,06|Faktura nr 0007/2018|Tak|13.02.2018|12"));
+
+    // The form sees the proposals and what the user typed wins.
+    double proposed = 0;
+    engine.setDialogRunner([&](report::Template &tpl) {
+        proposed = tpl.findControl(QStringLiteral("CurrEdit1"))->value;
+        tpl.findControl(QStringLiteral("CurrEdit1"))->value = 5;
+        return true;
+    });
+    EXPECT_EQ(rt::texts(prepare(t).pages[0]).first(), QStringLiteral("5|Faktura nr 0007/2018|Tak|13.02.2018|12"));
+    EXPECT_DOUBLE_EQ(proposed, 12.06);
+
+    // A proposal that cannot be computed names its control.
+    t.dialogs[0].controls[1].initial = QStringLiteral("SUM([Dane.NR], Brak)");
+    engine.setTemplate(t);
+    try {
+        engine.prepareReport();
+        ADD_FAILURE();
+    } catch (const report::ReportError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("„Edit1”"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Brak"))) << e.what();
+    }
+}
+
 } // namespace
