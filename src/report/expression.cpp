@@ -584,6 +584,38 @@ void needArgs(const QString &name, const Args &args, int min, int max)
         throw ExprError(QStringLiteral("Zła liczba argumentów funkcji %1").arg(name));
 }
 
+// Line `n` (from 1) of the text broken at blanks into lines of at most `width` characters, for the rows of
+// character boxes on forms; a word longer than a line is cut. Empty past the last line.
+QString textLine(const QString &text, qint64 width, qint64 n)
+{
+    if (width < 1 || n < 1)
+        return {};
+    QStringList lines;
+    QString line;
+    for (QString word : text.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        while (word.size() > width) {
+            if (!line.isEmpty())
+                lines << line;
+            lines << word.left(width);
+            word = word.mid(width);
+            line.clear();
+        }
+        if (line.isEmpty())
+            line = word;
+        else if (line.size() + 1 + word.size() <= width)
+            line += u' ' + word;
+        else {
+            lines << line;
+            line = word;
+        }
+        if (lines.size() >= n)
+            break;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.value(n - 1);
+}
+
 // Functions every report knows; nullopt for a name that is not one of them.
 std::optional<Value> builtin(const QString &name, const Args &a)
 {
@@ -633,6 +665,10 @@ std::optional<Value> builtin(const QString &name, const Args &a)
         if (from.isEmpty())
             return Value(a.value(0).toText());
         return Value(a.value(0).toText().replace(from, a.value(2).toText()));
+    }
+    if (name == u"TEXTLINE") {
+        needArgs(name, a, 3, 3);
+        return Value(textLine(a.value(0).toText(), a.value(1).toInteger(), a.value(2).toInteger()));
     }
     if (name == u"DAYOF" || name == u"MONTHOF" || name == u"YEAROF") {
         needArgs(name, a, 1, 1);

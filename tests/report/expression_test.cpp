@@ -63,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"STR(2.5)", "2,5"}, ExprCase{"COPY('Faktura', 2, 3)", "akt"}, ExprCase{"COPY('ab', 5, 1)", ""},
         ExprCase{"LENGTH('Łódź')", "4"}, ExprCase{"UPPERCASE('żółw')", "ŻÓŁW"}, ExprCase{"LOWERCASE('ĄĘ')", "ąę"},
         ExprCase{"TRIM('  x  ')", "x"}, ExprCase{"REPLACE('12 3456 78', ' ', '')", "12345678"},
-        ExprCase{"REPLACE('a-b-c', '-', ' / ')", "a / b / c"}, ExprCase{"REPLACE('abc', '', 'x')", "abc"}, ExprCase{"DAYOF(#2018-02-13#)", "13"}, ExprCase{"MONTHOF(43144)", "2"},
+        ExprCase{"REPLACE('a-b-c', '-', ' / ')", "a / b / c"}, ExprCase{"REPLACE('abc', '', 'x')", "abc"},
+        ExprCase{"TEXTLINE('ABC Gęśla  Spółka Jawna', 10, 1)", "ABC Gęśla"},
+        ExprCase{"TEXTLINE('ABC Gęśla  Spółka Jawna', 10, 2)", "Spółka"},
+        ExprCase{"TEXTLINE('ABC Gęśla  Spółka Jawna', 10, 3)", "Jawna"},
+        ExprCase{"TEXTLINE('ABC Gęśla  Spółka Jawna', 10, 4)", ""},
+        ExprCase{"TEXTLINE('Przedsiębiorstwo', 6, 2)", "iębior"}, ExprCase{"TEXTLINE('a bcdefgh i', 3, 3)", "efg"},
+        ExprCase{"TEXTLINE('a bcdefgh i', 3, 4)", "h i"}, ExprCase{"TEXTLINE('x', 0, 1)", ""}, ExprCase{"DAYOF(#2018-02-13#)", "13"}, ExprCase{"MONTHOF(43144)", "2"},
         ExprCase{"YEAROF(#2018-02-13#)", "2018"}, ExprCase{"#2018-02-13# + 14", "2018-02-27"}));
 
 struct ErrorCase {
