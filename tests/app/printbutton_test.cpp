@@ -143,6 +143,10 @@ TEST_F(PrintButtonTest, WithoutPreviewEveryPageGoesToThePrinterAsManyTimesAsCopi
     const QString pages34 = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(pages34.contains(QStringLiteral("Strona 1 z 2")));
     EXPECT_TRUE(pages34.contains(QStringLiteral("Strona 2 z 2")));
+    // The first copy is the original, the others copies: page 1 of copy 3, then page 2 of copy 1.
+    EXPECT_TRUE(pages34.indexOf(QStringLiteral("KOPIA")) < pages34.indexOf(QStringLiteral("ORYGINAŁ")));
+    EXPECT_EQ(pages34.count(QStringLiteral("KOPIA")), 1);
+    EXPECT_EQ(pages34.count(QStringLiteral("ORYGINAŁ")), 1);
 }
 
 TEST_F(PrintButtonTest, PreviewShowsThePreparedPagesAndOpensSavedOnes)
