@@ -1,0 +1,185 @@
+// The VAT register and the sales report printed from their shipped templates.
+#include "app/appcontext.h"
+#include "core/dates.h"
+#include "data/datamodule.h"
+#include "data/memtable.h"
+#include "data/table.h"
+#include "print/wydruk.h"
+#include "report/engine.h"
+#include "report/expression.h"
+#include "support/appfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDist = QStringLiteral(NORVATA_SOURCE_DIR "/dist/");
+
+// What an item of the prepared pages shows, found by the name of the object it came from.
+QString shown(const report::PreparedPage &page, const QString &name)
+{
+    for (const report::Object &o : page.items)
+        if (o.name == name)
+            return o.text;
+    return QStringLiteral("<brak %1>").arg(name);
+}
+
+QString money(double v) { return report::FormatFloat(QStringLiteral("#,##0.00"), v); }
+
+class RegisterPrint : public AppFixture {
+protected:
+    struct Doc {
+        QString numer;
+        QDate dataf;
+        double n23, v23, n8, v8, nzw;
+        double netto() const { return n23 + n8 + nzw; }
+        double vat() const { return v23 + v8; }
+    };
+    std::vector<Doc> docs;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(QFile::copy(kDist + QStringLiteral("rejestrvat.frf"), dir.filePath(QStringLiteral("rejestrvat.frf"))));
+        ASSERT_TRUE(QFile::copy(kDist + QStringLiteral("raport.frf"), dir.filePath(QStringLiteral("raport.frf"))));
+        installReportContract(*ctx);
+    }
+
+    // `count` documents, one every `step` days from 1 January 2018, in three rates.
+    void fill(int count, int step)
+    {
+        data::Table &r = ctx->dm().tbRejestr;
+        for (int i = 1; i <= count; ++i) {
+            Doc d{QStringLiteral("%1/2018").arg(i, 4, 10, QLatin1Char('0')), QDate(2018, 1, 1).addDays(i * step),
+                  100.0 + i, 0, i % 3 == 0 ? 50.0 + i : 0, 0, i % 4 == 0 ? 10.5 : 0};
+            d.v23 = std::round(d.n23 * 23) / 100;
+            d.v8 = std::round(d.n8 * 8) / 100;
+            docs.push_back(d);
+            r.append();
+            r.field(QStringLiteral("NUMER")).setString(d.numer);
+            r.field(QStringLiteral("DATAF")).setDate(d.dataf);
+            r.field(QStringLiteral("DATAS")).setDate(d.dataf.addDays(-1));
+            r.field(QStringLiteral("KONTRAH")).setString(QStringLiteral("K%1").arg(i));
+            r.field(QStringLiteral("NAZWA")).setString(QStringLiteral("Odbiorca nr %1 Sp. z o.o.").arg(i));
+            r.field(QStringLiteral("NIP")).setString(QStringLiteral("123-456-32-%1").arg(i % 100, 2, 10, QLatin1Char('0')));
+            r.field(QStringLiteral("NETTO23")).setDouble(d.n23);
+            r.field(QStringLiteral("VAT23")).setDouble(d.v23);
+            r.field(QStringLiteral("NETTO8")).setDouble(d.n8);
+            r.field(QStringLiteral("VAT8")).setDouble(d.v8);
+            r.field(QStringLiteral("NETTOZW")).setDouble(d.nzw);
+            r.field(QStringLiteral("NETTO")).setDouble(d.netto());
+            r.field(QStringLiteral("VAT")).setDouble(d.vat());
+            r.field(QStringLiteral("WARTOSC")).setDouble(d.netto() + d.vat());
+            r.post();
+        }
+    }
+
+    const report::PreparedReport &printRegister()
+    {
+        EXPECT_TRUE(prepareTemplate(*ctx, ctx->dataFile(QStringLiteral("rejestrvat.frf")), QStringLiteral("rejestrvat.frf"),
+                                    QStringLiteral("Rejestr VAT")));
+        if (qEnvironmentVariableIsSet("NORVATA_GALLERY"))
+            report::writePdf(ctx->report().prepared(), QDir(qEnvironmentVariable("NORVATA_GALLERY")).filePath(QStringLiteral("REJESTR.pdf")));
+        return ctx->report().prepared();
+    }
+};
+
+TEST_F(RegisterPrint, FilteredMonthInTheTablesOrderWithPageAndGrandTotals)
+{
+    fill(120, 1);
+    data::Table &r = ctx->dm().tbRejestr;
+    r.setOrder(QStringLiteral("DATA")); // newest first
+    r.setFilter(QStringLiteral("DTOS(DATAF)>=\"20180201\" .AND. DTOS(DATAF)<=\"20180228\""));
+    ctx->setRejestrData1(QDate(2018, 2, 1));
+    ctx->setRejestrData2(QDate(2018, 2, 28));
+    const report::PreparedReport &rep = printRegister();
+    ASSERT_GE(rep.pages.size(), 2u);
+
+    std::vector<const Doc *> february;
+    for (const Doc &d : docs)
+        if (d.dataf.month() == 2)
+            february.push_back(&d);
+    std::reverse(february.begin(), february.end());
+    QStringList numbers;
+    for (const report::PreparedPage &p : rep.pages)
+        for (const report::Object &o : p.items)
+            if (o.name == u"Numer")
+                numbers << o.text;
+    QStringList expected;
+    double netto = 0, vat = 0, n23 = 0;
+    for (const Doc *d : february) {
+        expected << d->numer;
+        netto += d->netto();
+        vat += d->vat();
+        n23 += d->n23;
+    }
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(shown(rep.pages[0], QStringLiteral("Okres")), QStringLiteral("za okres od 01.02.2018 do 28.02.2018"));
+    const report::PreparedPage &last = rep.pages.back();
+    EXPECT_EQ(shown(last, QStringLiteral("OkresRazem")), money(netto) + u'\n' + money(vat));
+    EXPECT_EQ(shown(last, QStringLiteral("Okres23")).section(u'\n', 0, 0), money(n23));
+    EXPECT_EQ(shown(last, QStringLiteral("NarastRazem")), money(netto) + u'\n' + money(vat));
+    // The running total at the foot of page 1 is carried over to the top of page 2.
+    EXPECT_EQ(shown(rep.pages[1], QStringLiteral("PrzenRazem")), shown(rep.pages[0], QStringLiteral("NarastRazem")));
+    EXPECT_EQ(shown(rep.pages[0], QStringLiteral("StronaRazem")), shown(rep.pages[0], QStringLiteral("NarastRazem")));
+}
+
+TEST_F(RegisterPrint, SalesReportShowsItsPeriodDescriptionRowsAndTotals)
+{
+    MemTable &head = ctx->tbRaportNaglowek();
+    head.append();
+    head.setNumber(QStringLiteral("DATA1"), daynum::fromDate(QDate(2018, 3, 1)));
+    head.setNumber(QStringLiteral("DATA2"), daynum::fromDate(QDate(2018, 3, 31)));
+    head.setText(QStringLiteral("OPIS"), QStringLiteral("Kontrahent : ABC Gęśla Spółka Jawna\r\nCały asortyment."));
+    head.post();
+    MemTable &rows = ctx->tbRaport();
+    struct Row {
+        const char *nazwa;
+        double ilosc, netto, brutto;
+        const char *jm;
+    };
+    const Row data[] = {{"Śrubokręt żółty", 3.5, 1234.56, 1518.51, "szt."}, {"Usługa montażu", 1, 200, 246, "godz."},
+                        {"Kabel", 12.125, 0.99, 1.22, "m"}};
+    for (const Row &r : data) {
+        rows.append();
+        rows.setText(QStringLiteral("NAZWA"), QString::fromUtf8(r.nazwa));
+        rows.setNumber(QStringLiteral("ILOSC"), r.ilosc);
+        rows.setNumber(QStringLiteral("WARTNETTO"), r.netto);
+        rows.setNumber(QStringLiteral("WARTBRUTTO"), r.brutto);
+        rows.setText(QStringLiteral("JM"), QString::fromUtf8(r.jm));
+        rows.post();
+    }
+    ASSERT_TRUE(prepareTemplate(*ctx, ctx->dataFile(QStringLiteral("raport.frf")), QStringLiteral("raport.frf"),
+                                QStringLiteral("Raport")));
+    if (qEnvironmentVariableIsSet("NORVATA_GALLERY"))
+        report::writePdf(ctx->report().prepared(), QDir(qEnvironmentVariable("NORVATA_GALLERY")).filePath(QStringLiteral("RAPORT.pdf")));
+    const report::PreparedPage &page = ctx->report().prepared().pages.at(0);
+    EXPECT_EQ(shown(page, QStringLiteral("Okres")), QStringLiteral("za okres od 01.03.2018 do 31.03.2018"));
+    EXPECT_EQ(shown(page, QStringLiteral("Opis")), QStringLiteral("Kontrahent : ABC Gęśla Spółka Jawna\nCały asortyment."));
+    QStringList names, amounts;
+    for (const report::Object &o : page.items) {
+        if (o.name == u"Nazwa")
+            names << o.text;
+        if (o.name == u"Ilosc" || o.name == u"Brutto")
+            amounts << o.text;
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Śrubokręt żółty"), QStringLiteral("Usługa montażu"), QStringLiteral("Kabel")}));
+    EXPECT_EQ(amounts, (QStringList{QStringLiteral("3,5"), QStringLiteral("1 518,51"), QStringLiteral("1"),
+                                    QStringLiteral("246,00"), QStringLiteral("12,125"), QStringLiteral("1,22")}));
+    EXPECT_EQ(shown(page, QStringLiteral("RazemNetto")), QStringLiteral("1 435,55"));
+    EXPECT_EQ(shown(page, QStringLiteral("RazemBrutto")), QStringLiteral("1 765,73"));
+
+    // No sales in the period: the header and a zero total, no rows.
+    rows.emptyTable();
+    ASSERT_TRUE(prepareTemplate(*ctx, ctx->dataFile(QStringLiteral("raport.frf")), QStringLiteral("raport.frf"),
+                                QStringLiteral("Raport")));
+    const report::PreparedPage &empty = ctx->report().prepared().pages.at(0);
+    EXPECT_EQ(shown(empty, QStringLiteral("RazemBrutto")), QStringLiteral("0,00"));
+    EXPECT_EQ(shown(empty, QStringLiteral("Nazwa")), QStringLiteral("<brak Nazwa>"));
+}
+
+} // namespace
