@@ -24,6 +24,7 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/table.h"
+#include "print/archiwum.h"
 #include "print/dialogforms.h"
 #include "print/preview.h"
 #include "print/printout.h"
@@ -263,6 +264,10 @@ void TfrmMain::buildTopPanel(QWidget *top)
     for (QToolButton *b : {btnNowy, btnKonfig, btnRejestr, btnArchiwumWydrukow, LbSpeedButton1})
         row->addWidget(b);
     connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(this); });
+    connect(btnArchiwumWydrukow, &QToolButton::clicked, this, [this] {
+        TfrmArchiwum archiwum(m_ctx, this);
+        archiwum.exec();
+    });
 }
 
 void TfrmMain::buildHeaderPanel(QWidget *header)

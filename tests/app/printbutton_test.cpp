@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -282,6 +283,15 @@ TEST_F(PrintButtonTest, DialogPageAmountFeedsTheTemplateAndCancelStops)
     EXPECT_FALSE(ctx->report().hasPrepared());
     EXPECT_TRUE(prompt.shown.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PrintButtonTest, ArchiveButtonOpensTheArchiveWindow)
+{
+    open();
+    QString seen;
+    closeNextModal(&seen);
+    child<QToolButton>("btnArchiwumWydrukow")->click();
+    EXPECT_EQ(seen, QStringLiteral("frmArchiwum"));
 }
 
 } // namespace
