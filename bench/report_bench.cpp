@@ -1,6 +1,6 @@
 // Preparing printouts. Targets: the 40-line invoice (the shipped template, three VAT rates, two pages)
 // under 50 ms; a register-like listing of 1 000 records from the REJESTR table with page totals, carried
-// totals and "Strona X z Y" under 1 s.
+// totals and "Strona X z Y" under 1 s, and the same for the shipped VAT register "rejestrvat.frf".
 #include "app/appcontext.h"
 #include "core/prompt.h"
 #include "data/datamodule.h"
@@ -133,6 +133,39 @@ void RegisterListing(benchmark::State &state)
     state.counters["pages"] = double(engine.prepared().pages.size());
 }
 BENCHMARK(RegisterListing)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The shipped VAT register: per-rate columns, page, carried-over and period totals.
+void ShippedVatRegister(benchmark::State &state)
+{
+    Installation inst;
+    QFile::copy(QStringLiteral(NORVATA_SOURCE_DIR "/dist/rejestrvat.frf"), inst.dir.filePath(QStringLiteral("rejestrvat.frf")));
+    data::Table &r = inst.ctx->dm().tbRejestr;
+    for (int i = 1; i <= state.range(0); ++i) {
+        const double n23 = 100 + i * 0.37, n8 = i % 3 ? 0 : 20 + i * 0.11;
+        r.append();
+        r.field(QStringLiteral("NUMER")).setString(QStringLiteral("%1/2018").arg(i, 4, 10, QChar(u'0')));
+        r.field(QStringLiteral("DATAF")).setDate(QDate(2018, 1, 1).addDays(i % 365));
+        r.field(QStringLiteral("DATAS")).setDate(QDate(2018, 1, 1).addDays(i % 365));
+        r.field(QStringLiteral("NAZWA")).setString(QStringLiteral("Przedsiębiorstwo „Żuraw” nr %1").arg(i % 50));
+        r.field(QStringLiteral("NIP")).setString(QStringLiteral("526-000-12-46"));
+        r.field(QStringLiteral("NETTO23")).setDouble(n23);
+        r.field(QStringLiteral("VAT23")).setDouble(n23 * 0.23);
+        r.field(QStringLiteral("NETTO8")).setDouble(n8);
+        r.field(QStringLiteral("VAT8")).setDouble(n8 * 0.08);
+        r.field(QStringLiteral("NETTO")).setDouble(n23 + n8);
+        r.field(QStringLiteral("VAT")).setDouble(n23 * 0.23 + n8 * 0.08);
+        r.field(QStringLiteral("WARTOSC")).setDouble(n23 * 1.23 + n8 * 1.08);
+        r.post();
+    }
+    report::Engine &engine = inst.ctx->report();
+    engine.loadTemplate(inst.dir.filePath(QStringLiteral("rejestrvat.frf")));
+    for (auto _ : state) {
+        if (!engine.prepareReport() || engine.prepared().pages.size() < 20)
+            state.SkipWithError("the register did not prepare");
+    }
+    state.counters["pages"] = double(engine.prepared().pages.size());
+}
+BENCHMARK(ShippedVatRegister)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
