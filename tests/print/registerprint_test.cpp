@@ -1,5 +1,6 @@
 // The VAT register and the sales report printed from their shipped templates.
 #include "app/appcontext.h"
+#include "config/settings.h"
 #include "core/dates.h"
 #include "data/datamodule.h"
 #include "data/memtable.h"
@@ -47,6 +48,11 @@ protected:
         ASSERT_TRUE(QFile::copy(kDist + QStringLiteral("rejestrvat.frf"), dir.filePath(QStringLiteral("rejestrvat.frf"))));
         ASSERT_TRUE(QFile::copy(kDist + QStringLiteral("raport.frf"), dir.filePath(QStringLiteral("raport.frf"))));
         installReportContract(*ctx);
+        Settings &s = ctx->settings();
+        const QString main = QString::fromLatin1(AppContext::MainSection);
+        s.writeString(main, QStringLiteral("fnazwa"), QStringLiteral("Przedsiębiorstwo Handlowe „Żuraw” Sp. z o.o."));
+        s.writeString(main, QStringLiteral("fadres"), QStringLiteral("ul. Źródlana 5"));
+        s.writeString(main, QStringLiteral("fmiejsc"), QStringLiteral("00-950 Łódź"));
     }
 
     // `count` documents, one every `step` days from 1 January 2018, in three rates.
@@ -119,6 +125,9 @@ TEST_F(RegisterPrint, FilteredMonthInTheTablesOrderWithPageAndGrandTotals)
     }
     EXPECT_EQ(numbers, expected);
     EXPECT_EQ(shown(rep.pages[0], QStringLiteral("Okres")), QStringLiteral("za okres od 01.02.2018 do 28.02.2018"));
+    // Firm data without a tax number leave no empty label behind.
+    EXPECT_EQ(shown(rep.pages[0], QStringLiteral("Firma")),
+              QStringLiteral("Przedsiębiorstwo Handlowe „Żuraw” Sp. z o.o.\nul. Źródlana 5, 00-950 Łódź"));
     const report::PreparedPage &last = rep.pages.back();
     EXPECT_EQ(shown(last, QStringLiteral("OkresRazem")), money(netto) + u'\n' + money(vat));
     EXPECT_EQ(shown(last, QStringLiteral("Okres23")).section(u'\n', 0, 0), money(n23));

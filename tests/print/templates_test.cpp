@@ -52,15 +52,17 @@ protected:
     }
 
     // The PDF's text with every run of blanks and line breaks made one blank.
-    QString print(const QString &type)
+    QString print(const QString &type, QString stem = {})
     {
-        const QString pdf = dir.filePath(type + QStringLiteral(".pdf"));
+        if (stem.isEmpty())
+            stem = type;
+        const QString pdf = dir.filePath(stem + QStringLiteral(".pdf"));
         const CliRun run = runCli({QStringLiteral("--data"), dir.path(), QStringLiteral("print"), QStringLiteral("0007/2018"),
                                    QStringLiteral("--type"), type, QStringLiteral("--pdf"), pdf});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         // NORVATA_GALLERY=<folder> keeps the PDFs for the README's pictures.
         if (qEnvironmentVariableIsSet("NORVATA_GALLERY")) {
-            const QString kept = QDir(qEnvironmentVariable("NORVATA_GALLERY")).filePath(type + QStringLiteral(".pdf"));
+            const QString kept = QDir(qEnvironmentVariable("NORVATA_GALLERY")).filePath(stem + QStringLiteral(".pdf"));
             QFile::remove(kept);
             QFile::copy(pdf, kept);
         }
@@ -185,7 +187,7 @@ TEST_F(ShippedTemplates, AuthorisationNamesTheRepresentativeOrLeavesLinesToFillI
         k.field(QStringLiteral("DOKDATAW")).setDate(QDate());
         k.post();
     }
-    text = print(QStringLiteral("UPOWAŻNIENIE"));
+    text = print(QStringLiteral("UPOWAŻNIENIE"), QStringLiteral("UPOWAŻNIENIE-puste"));
     EXPECT_TRUE(text.contains(QStringLiteral("Imię i nazwisko: ....")));
     EXPECT_TRUE(text.contains(QStringLiteral("Data wydania dokumentu: ....")));
     EXPECT_FALSE(text.contains(QStringLiteral("1899")));
