@@ -157,6 +157,8 @@ CdxTag &CdxFile::createTag(const TagDefinition &definition, CdxSorter &entries)
                    .arg(CdxTag::kMaxKeyLength));
     if (entries.keyLength() != definition.keyLength)
         refuse(QStringLiteral("klucze znacznika %1 mają inną długość niż znacznik").arg(name));
+    if (entries.polish() != (definition.keyType == CdxKeyType::Character))
+        refuse(QStringLiteral("klucze znacznika %1 są ułożone w innym porządku niż znacznik").arg(name));
     const auto key = cp1250::encode(definition.expression.trimmed());
     const auto cond = cp1250::encode(definition.forExpression.trimmed());
     if (!key || !cond || key->isEmpty())

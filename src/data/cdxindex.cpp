@@ -437,7 +437,7 @@ void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
     // The tags share the sorting memory, so that several at once need no more than one.
     const std::size_t budget = CdxSorter::kDefaultBudget / std::max<std::size_t>(pending.size(), 1);
     for (Pending &p : pending)
-        p.entries = std::make_unique<CdxSorter>(p.keyLength, budget);
+        p.entries = std::make_unique<CdxSorter>(p.keyLength, p.key->type() == ExprType::Char, budget);
     m_table->refresh();
     std::vector<char> record(std::size_t(m_table->recordLength()));
     std::vector<char> key(CdxTag::kMaxKeyLength);

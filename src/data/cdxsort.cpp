@@ -1,6 +1,7 @@
 #include "data/cdxsort.h"
 
 #include "data/cdxerror.h"
+#include "data/collation.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -66,8 +67,8 @@ std::uint64_t bigEndianAt(const std::uint8_t *entry, int from, int entrySize)
 
 } // namespace
 
-CdxSorter::CdxSorter(int keyLength, std::size_t memoryBudget)
-    : m_keyLength(keyLength), m_entrySize(keyLength + 4),
+CdxSorter::CdxSorter(int keyLength, bool polish, std::size_t memoryBudget)
+    : m_keyLength(keyLength), m_polish(polish), m_entrySize(keyLength + 4),
       m_budgetEntries(std::max<std::size_t>(memoryBudget / (m_entrySize + sizeof(Slot)), 1024))
 {
 }
@@ -80,7 +81,14 @@ void CdxSorter::add(const char *key, std::uint32_t recno)
         m_buffer.reserve(m_budgetEntries * m_entrySize); // pages are only touched as entries arrive
     const std::size_t at = m_buffer.size();
     m_buffer.resize(at + m_entrySize);
-    std::memcpy(m_buffer.data() + at, key, m_keyLength);
+    std::uint8_t *entry = m_buffer.data() + at;
+    if (m_polish) {
+        // Held as places in the order, so that plain byte comparisons sort them; turned back when drained.
+        for (int i = 0; i < m_keyLength; ++i)
+            entry[i] = collation::kWeight[std::uint8_t(key[i])];
+    } else {
+        std::memcpy(entry, key, m_keyLength);
+    }
     for (int i = 0; i < 4; ++i)
         m_buffer[at + m_keyLength + i] = std::uint8_t(recno >> (24 - 8 * i));
     ++m_count;
@@ -143,12 +151,20 @@ void CdxSorter::drain(const std::function<void(const std::uint8_t *, std::uint32
     auto recnoOf = [kl](const std::uint8_t *entry) {
         return (std::uint32_t(entry[kl]) << 24) | (entry[kl + 1] << 16) | (entry[kl + 2] << 8) | entry[kl + 3];
     };
+    std::vector<std::uint8_t> key(std::size_t(kl) + 4);
+    auto deliver = [&](const std::uint8_t *entry) {
+        if (!m_polish) {
+            sink(entry, recnoOf(entry));
+            return;
+        }
+        for (int i = 0; i < kl; ++i)
+            key[i] = collation::kByteAt[entry[i]];
+        sink(key.data(), recnoOf(entry));
+    };
     if (m_runs.empty()) {
         sortBuffer();
-        for (const Slot &s : m_slots) {
-            const std::uint8_t *entry = m_buffer.data() + std::size_t(s.index) * m_entrySize;
-            sink(entry, recnoOf(entry));
-        }
+        for (const Slot &s : m_slots)
+            deliver(m_buffer.data() + std::size_t(s.index) * m_entrySize);
     } else {
         if (!m_buffer.empty())
             spill();
@@ -167,7 +183,7 @@ void CdxSorter::drain(const std::function<void(const std::uint8_t *, std::uint32
         while (!heap.empty()) {
             const std::size_t i = heap.top();
             heap.pop();
-            sink(readers[i].current(), recnoOf(readers[i].current()));
+            deliver(readers[i].current());
             readers[i].advance();
             if (!readers[i].atEnd())
                 heap.push(i);

@@ -17,12 +17,14 @@ class CdxSorter {
 public:
     static constexpr std::size_t kDefaultBudget = 48u << 20;
 
-    explicit CdxSorter(int keyLength, std::size_t memoryBudget = kDefaultBudget);
+    // `polish`: the keys are character keys, sorted in the Polish alphabetical order (else byte by byte).
+    CdxSorter(int keyLength, bool polish, std::size_t memoryBudget = kDefaultBudget);
     ~CdxSorter();
     CdxSorter(const CdxSorter &) = delete;
     CdxSorter &operator=(const CdxSorter &) = delete;
 
     int keyLength() const { return m_keyLength; }
+    bool polish() const { return m_polish; }
     std::uint64_t count() const { return m_count; }
 
     // `key` holds exactly keyLength() bytes.
@@ -44,6 +46,7 @@ private:
     void spill();
 
     int m_keyLength;
+    bool m_polish;
     int m_entrySize; // key followed by the record number big-endian: bytes compare in entry order
     std::size_t m_budgetEntries;
     std::uint64_t m_count = 0;

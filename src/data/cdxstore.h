@@ -44,9 +44,12 @@ public:
     CdxNode readNode(std::int64_t offset, int keyLength, char pad);
     // The same into an existing node, reusing its buffers.
     void readNode(std::int64_t offset, int keyLength, char pad, CdxNode &node);
+    // Throws a damage error when the node does not fit in its page: a half-written node is never stored.
     void writeNode(const CdxNode &node, char pad);
     // Sets the left or right sibling pointer of a node without decoding it.
     void patchSibling(std::int64_t offset, bool left, std::int32_t value);
+    // Sets a node's attributes and both sibling pointers, keeping its entries byte for byte.
+    void patchHeader(std::int64_t offset, std::uint16_t attr, std::int32_t left, std::int32_t right);
 
     std::int64_t allocate();
     // `pages` consecutive new pages at the end of the file (tag headers are two pages).

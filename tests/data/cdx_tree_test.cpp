@@ -52,12 +52,15 @@ QByteArray randomKey(QRandomGenerator &rng, CdxKeyType type, int width)
     }
 }
 
-std::vector<cdxtest::Entry> sorted(const std::map<std::uint32_t, QByteArray> &model)
+// The model's entries in tag order: character keys in the Polish alphabetical order, numbers by their bytes.
+std::vector<cdxtest::Entry> sorted(const std::map<std::uint32_t, QByteArray> &model, CdxKeyType type)
 {
     std::vector<cdxtest::Entry> out;
     for (const auto &[recno, key] : model)
         out.emplace_back(key, recno);
-    std::sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end(), [type](const cdxtest::Entry &a, const cdxtest::Entry &b) {
+        return cdxtest::entryLess(a, b, type == CdxKeyType::Character);
+    });
     return out;
 }
 
@@ -92,7 +95,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
     std::uint32_t nextRecno = 1;
     {
         auto file = CdxFile::create(openIndexFile(path, true), c.cachePages);
-        CdxSorter entries(c.keyLength);
+        CdxSorter entries(c.keyLength, c.type == CdxKeyType::Character);
         for (int i = 0; i < c.initial; ++i) {
             model[nextRecno] = randomKey(rng, c.type, c.keyLength);
             entries.add(model[nextRecno], nextRecno);
@@ -101,7 +104,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
         CdxFile::TagDefinition definition{
             QStringLiteral("T"), QStringLiteral("POLE"), {}, c.descending, false, c.keyLength, c.type};
         CdxTag &tag = file->createTag(definition, entries);
-        ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model));
+        ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model, c.type));
         for (int op = 1; op <= c.operations; ++op) {
             const int what = int(rng.bounded(10));
             if (what < 4 || model.empty()) {
@@ -121,7 +124,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
                 }
             }
             if (op % 1000 == 0 || op == c.operations) {
-                ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model)) << "op " << op;
+                ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model, c.type)) << "op " << op;
                 ASSERT_NO_THROW(tag.verify()) << "op " << op;
                 EXPECT_LE(file->cachedPages(), std::max<std::size_t>(c.cachePages, 8));
             }
@@ -131,7 +134,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
     }
     auto reopened = CdxFile::open(openIndexFile(path, false), [&c](const QString &) { return c.type; });
     ASSERT_EQ(reopened->tagCount(), 1);
-    EXPECT_EQ(cdxtest::storedEntries(reopened->tag(1)), sorted(model));
+    EXPECT_EQ(cdxtest::storedEntries(reopened->tag(1)), sorted(model, c.type));
     EXPECT_EQ(reopened->tag(1).info().descending, c.descending);
     EXPECT_NO_THROW(reopened->verify());
 
@@ -141,7 +144,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
         GTEST_SKIP() << "perl with XBase::Index (libdbd-xbase-perl) is not installed; independent read skipped";
     ASSERT_FALSE(lines.first().startsWith(QLatin1String("FAILED"))) << lines.first().toStdString();
     EXPECT_EQ(lines.first(), QStringLiteral("TAG T|POLE||%1").arg(c.descending ? "DESC" : "ASC"));
-    const auto expected = sorted(model);
+    const auto expected = sorted(model, c.type);
     ASSERT_EQ(lines.size() - 1, qsizetype(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString key = c.type == CdxKeyType::Character
@@ -168,13 +171,13 @@ TEST(CdxTree, SeveralTagsInOneFileKeepCreationOrderAndSurviveReopen)
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
     const QStringList names{"NUMER", "DATA", "DATA_ODWROTNIE", "DATAPLAT"};
     for (const QString &name : names) {
-        CdxSorter entries(12);
+        CdxSorter entries(12, true);
         for (std::uint32_t r = 1; r <= 300; ++r)
             entries.add(cdxkey::character(QByteArray::number(r % 37), 12), r);
         file->createTag({name, name, {}, name == QLatin1String("DATA"), false, 12, CdxKeyType::Character}, entries);
     }
     // Rebuilding an existing tag keeps its number.
-    CdxSorter again(12);
+    CdxSorter again(12, true);
     again.add(cdxkey::character("X", 12), 7);
     EXPECT_EQ(file->createTag({"data", "INNE", {}, true, false, 12, CdxKeyType::Character}, again).keyCount(), 1u);
     file->flush();
@@ -195,7 +198,7 @@ TEST(CdxTree, OneChangeWritesAFewPagesNotTheTag)
     auto counting = std::make_unique<CountingIo>();
     CountingIo &io = *counting;
     auto file = CdxFile::create(std::move(counting));
-    CdxSorter entries(30);
+    CdxSorter entries(30, true);
     for (std::uint32_t r = 1; r <= 20000; ++r)
         entries.add(cdxkey::character(QByteArray::number(r * 7919 % 20011).rightJustified(6, '0'), 30), r);
     CdxTag &tag = file->createTag({"NUMER", "NUMER", {}, false, false, 30, CdxKeyType::Character}, entries);
@@ -219,7 +222,7 @@ TEST(CdxTree, OneChangeWritesAFewPagesNotTheTag)
 TEST(CdxTree, AppendsInKeyOrderLeaveFullPages)
 {
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
-    CdxSorter none(8);
+    CdxSorter none(8, true);
     CdxTag &tag = file->createTag({"DATAF", "DTOS(DATAF)", {}, false, false, 8, CdxKeyType::Character}, none);
     for (std::uint32_t r = 1; r <= 20000; ++r)
         tag.insert(cdxkey::character(QByteArray::number(20180000 + r / 20), 8), r);
@@ -232,7 +235,7 @@ TEST(CdxTree, AppendsInKeyOrderLeaveFullPages)
 TEST(CdxTree, SorterSpillsRunsAndMergesThemInOrder)
 {
     QRandomGenerator rng(7);
-    CdxSorter sorter(6, 64 * 1024); // forces many runs
+    CdxSorter sorter(6, false, 64 * 1024); // forces many runs
     std::vector<cdxtest::Entry> expected;
     for (std::uint32_t r = 1; r <= 40000; ++r) {
         const QByteArray key = QByteArray::number(rng.bounded(5000)).leftJustified(6, ' ');
@@ -250,7 +253,7 @@ TEST(CdxTree, SorterSpillsRunsAndMergesThemInOrder)
 TEST(CdxTree, UniqueTagKeepsTheFirstRecordOfAKey)
 {
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
-    CdxSorter entries(4);
+    CdxSorter entries(4, true);
     for (std::uint32_t r = 1; r <= 6; ++r)
         entries.add(cdxkey::character(QByteArray::number(r % 3), 4), r);
     CdxTag &tag = file->createTag({"U", "K", {}, false, true, 4, CdxKeyType::Character}, entries);
@@ -279,7 +282,7 @@ TEST_P(RefusedTags, AreReportedAndLeaveTheFileAsItWas)
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
     file->flush();
     const QByteArray before = static_cast<MemoryIndexIo &>(file->io()).bytes();
-    CdxSorter entries(c.keyLength);
+    CdxSorter entries(c.keyLength, true);
     try {
         file->createTag({c.name, c.expression, {}, false, false, c.keyLength, CdxKeyType::Character}, entries);
         FAIL() << "accepted";
