@@ -160,8 +160,9 @@ bool endOfList(std::int64_t link)
 
 } // namespace
 
-void CdxStore::checkFreeList()
+std::vector<std::int64_t> CdxStore::freePages()
 {
+    std::vector<std::int64_t> pages;
     CdxPage page;
     read(0, page);
     std::int64_t link = nextFree(page, kFreeListField);
@@ -169,9 +170,16 @@ void CdxStore::checkFreeList()
         // The two pages of the file header are never free.
         if (!isPage(link) || link < 2 * kCdxPageSize || steps > m_end / kCdxPageSize)
             damaged(QStringLiteral("błędna lista wolnych stron"));
+        pages.push_back(link);
         read(link, page);
         link = nextFree(page, 0);
     }
+    return pages;
+}
+
+void CdxStore::checkFreeList()
+{
+    freePages();
 }
 
 std::int64_t CdxStore::allocate()

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace data {
 
@@ -58,6 +59,8 @@ public:
 
     // Follows the free-page list to its end; throws a damage error on a pointer outside the file or a loop.
     void checkFreeList();
+    // The pages on the free-page list, checked as above.
+    std::vector<std::int64_t> freePages();
 
     // Writes dirty pages in file order, the file header last, and flushes the file.
     void flush();

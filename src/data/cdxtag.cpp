@@ -568,10 +568,11 @@ std::uint64_t CdxTag::keyCount()
     m_store.damaged(QStringLiteral("zapętlona lista liści znacznika %1").arg(m_info.name));
 }
 
-std::uint64_t CdxTag::verify()
+std::uint64_t CdxTag::verify(bool exactParents, std::vector<std::int64_t> *pages)
 {
     struct Walk {
         CdxTag &tag;
+        bool exactParents;
         std::unordered_set<std::int64_t> seen;
         std::vector<CdxNode> leaves; // headers only are needed, but leaves are small
         int leafDepth = -1;
@@ -617,14 +618,22 @@ std::uint64_t CdxTag::verify()
             }
             if (n.count() == 0)
                 fail(QStringLiteral("pusty węzeł wewnętrzny"), page);
-            for (int i = 0; i < n.count(); ++i)
+            for (int i = 0; i < n.count(); ++i) {
                 if (!visit(n.children[i], depth + 1, n.key(i), n.recnos[i]))
                     fail(QStringLiteral("pusty liść"), n.children[i]);
+                // A larger parent key still leads every search the right way; only the deep check wants it
+                // equal, as every writer leaves it.
+                if (exactParents && (lastRecno != n.recnos[i] || std::memcmp(lastKey.data(), n.key(i), kl) != 0))
+                    fail(QStringLiteral("klucz węzła nadrzędnego różni się od ostatniego klucza węzła podrzędnego"),
+                         page);
+            }
             return true;
         }
-    } walk{*this, {}, {}, -1, false, {}, 0, 0};
+    } walk{*this, exactParents, {}, {}, -1, false, {}, 0, 0};
 
     walk.visit(m_root, 0, nullptr, 0);
+    if (pages)
+        pages->insert(pages->end(), walk.seen.begin(), walk.seen.end());
     for (std::size_t i = 0; i < walk.leaves.size(); ++i) {
         const std::int32_t left = i == 0 ? -1 : std::int32_t(walk.leaves[i - 1].page);
         const std::int32_t right = i + 1 == walk.leaves.size() ? -1 : std::int32_t(walk.leaves[i + 1].page);

@@ -62,7 +62,9 @@ public:
 
     std::uint64_t keyCount();
     // Walks the whole tree and throws a damage error on the first inconsistency; returns the entry count.
-    std::uint64_t verify();
+    // `exactParents` also wants every parent key equal to its child's last key (not only not smaller);
+    // `pages` receives every page of the tree.
+    std::uint64_t verify(bool exactParents = false, std::vector<std::int64_t> *pages = nullptr);
     // Grows with every change, so that cursors know to find their place again.
     std::uint64_t changes() const { return m_changes; }
 

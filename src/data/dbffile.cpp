@@ -131,6 +131,7 @@ void DbfFile::readHeader()
             fileName(),
             QStringLiteral("nieznany format tabeli (bajt wersji 0x%1)").arg(m_version, 2, 16, QLatin1Char('0')));
     m_codePage = h[fmt::kOffCodePage];
+    m_tableFlags = h[fmt::kOffTableFlags];
     // Some writers store years since 1900, others the year modulo 100.
     const int yy = h[fmt::kOffUpdateDate];
     m_lastUpdate = QDate(yy >= 100 ? 1900 + yy : (yy < 80 ? 2000 + yy : 1900 + yy), h[fmt::kOffUpdateDate + 1],
@@ -370,6 +371,21 @@ static QDate headerDate()
         date = QDate::currentDate();
     }
     return date;
+}
+
+bool DbfFile::structuralIndex() const
+{
+    return m_tableFlags & fmt::kTableFlagStructuralIndex;
+}
+
+void DbfFile::setStructuralIndex(bool present)
+{
+    const std::uint8_t flags = present ? std::uint8_t(m_tableFlags | fmt::kTableFlagStructuralIndex)
+                                       : std::uint8_t(m_tableFlags & ~fmt::kTableFlagStructuralIndex);
+    if (flags == m_tableFlags || !writable())
+        return;
+    m_io->writeAt(fmt::kOffTableFlags, &flags, 1);
+    m_tableFlags = flags;
 }
 
 void DbfFile::touchHeader(bool countChanged)

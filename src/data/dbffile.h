@@ -48,6 +48,10 @@ public:
     QString fileName() const;
     std::uint8_t version() const { return m_version; }
     std::uint8_t codePage() const { return m_codePage; }
+    // The header's flag telling other engines that the table has its structural (same-named) index, so that
+    // they open and maintain it too. Set or cleared on disk when it differs and the file may be written.
+    bool structuralIndex() const;
+    void setStructuralIndex(bool present);
     QDate lastUpdate() const { return m_lastUpdate; }
     int headerLength() const { return m_headerLength; }
     int recordLength() const { return m_recordLength; }
@@ -107,6 +111,7 @@ private:
     bool m_readOnly = false;
     std::uint8_t m_version = 0;
     std::uint8_t m_codePage = 0;
+    std::uint8_t m_tableFlags = 0;
     QDate m_lastUpdate;
     QDate m_dateWritten;
     int m_headerLength = 0;

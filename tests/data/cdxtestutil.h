@@ -100,6 +100,16 @@ inline std::vector<std::uint32_t> walkBack(data::CdxOrder &order)
     return out;
 }
 
+// Whether perl with Debian's XBase::Index (libdbd-xbase-perl) is there to read index files independently.
+inline bool independentReaderPresent()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty())
+        return false;
+    QProcess probe;
+    probe.start(QStringLiteral("perl"), {QStringLiteral("-MXBase::Index"), QStringLiteral("-e1")});
+    return probe.waitForFinished() && probe.exitCode() == 0;
+}
+
 // What Debian's XBase::Index makes of a file: "TAG name|expr|for|ASC" lines, then "[key] recno" lines
 // in stored order (character keys lose their trailing blanks). That reader expands every dropped tail with
 // zero bytes, so a key sharing a prefix that runs into the blanks ending the key before it comes out with
@@ -115,11 +125,7 @@ for my $tag ($idx->tags) {
     print "TAG $tag|$t->{key_string}|$t->{for_string}|", ($t->{sort_order} ? 'DESC' : 'ASC'), "\n";
     while (my ($key, $recno) = $t->fetch) { $key =~ tr/\0/ / unless $num{$tag}; print "[$key] $recno\n" }
 })";
-    if (QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty())
-        return {};
-    QProcess probe;
-    probe.start(QStringLiteral("perl"), {QStringLiteral("-MXBase::Index"), QStringLiteral("-e1")});
-    if (!probe.waitForFinished() || probe.exitCode() != 0)
+    if (!independentReaderPresent())
         return {};
     QProcess perl;
     perl.start(QStringLiteral("perl"),
