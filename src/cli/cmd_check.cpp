@@ -25,8 +25,10 @@ bool verifyTable(CliContext &ctx, data::Table &table)
             for (const QString &problem : check.fileProblems)
                 ctx.out << check.file << ": " << problem << '\n';
             for (const data::CdxTagCheck &tag : check.tags) {
-                ctx.out << check.file << ' ' << tag.name << ": kluczy " << tag.keys << ", "
-                        << (tag.problems.isEmpty() ? QStringLiteral("bez błędów") : tag.problems.join(QStringLiteral("; ")))
+                ctx.out << check.file << ' ' << tag.name << ": ";
+                if (!tag.broken)
+                    ctx.out << "kluczy " << tag.keys << ", ";
+                ctx.out << (tag.problems.isEmpty() ? QStringLiteral("bez błędów") : tag.problems.join(QStringLiteral("; ")))
                         << '\n';
             }
             if (!check.sound()) {
