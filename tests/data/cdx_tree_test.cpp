@@ -4,6 +4,7 @@
 #include "data/cdxerror.h"
 #include "data/cdxkey.h"
 #include "data/cdxsort.h"
+#include "data/cdxstore.h"
 
 #include <gtest/gtest.h>
 
@@ -232,22 +233,111 @@ TEST(CdxTree, AppendsInKeyOrderLeaveFullPages)
     EXPECT_NO_THROW(tag.verify());
 }
 
+// Spilled runs merge back in tag order: bytes for other keys, the Polish alphabet for character keys.
 TEST(CdxTree, SorterSpillsRunsAndMergesThemInOrder)
 {
-    QRandomGenerator rng(7);
-    CdxSorter sorter(6, false, 64 * 1024); // forces many runs
-    std::vector<cdxtest::Entry> expected;
-    for (std::uint32_t r = 1; r <= 40000; ++r) {
-        const QByteArray key = QByteArray::number(rng.bounded(5000)).leftJustified(6, ' ');
-        sorter.add(key, r);
-        expected.emplace_back(key, r);
+    for (const bool polish : {false, true}) {
+        QRandomGenerator rng(7);
+        CdxSorter sorter(6, polish, 64 * 1024); // forces many runs
+        std::vector<cdxtest::Entry> expected;
+        static const char letters[] = "AZ\xa5\xaf\x8f" "az\xb9\xbf 09[";
+        for (std::uint32_t r = 1; r <= 40000; ++r) {
+            QByteArray key(6, ' ');
+            for (int i = 0; i < 3; ++i)
+                key[i] = letters[rng.bounded(int(sizeof letters) - 1)];
+            sorter.add(key, r);
+            expected.emplace_back(key, r);
+        }
+        std::sort(expected.begin(), expected.end(), [polish](const cdxtest::Entry &a, const cdxtest::Entry &b) {
+            return cdxtest::entryLess(a, b, polish);
+        });
+        std::vector<cdxtest::Entry> got;
+        sorter.drain([&got](const std::uint8_t *key, std::uint32_t recno) {
+            got.emplace_back(QByteArray(reinterpret_cast<const char *>(key), 6), recno);
+        });
+        EXPECT_EQ(got, expected) << "polish " << polish;
     }
-    std::sort(expected.begin(), expected.end());
-    std::vector<cdxtest::Entry> got;
-    sorter.drain([&got](const std::uint8_t *key, std::uint32_t recno) {
-        got.emplace_back(QByteArray(reinterpret_cast<const char *>(key), 6), recno);
-    });
-    EXPECT_EQ(got, expected);
+}
+
+// Removing a key can lengthen the leaf: the key after it loses the prefix it shared, here nine bytes that
+// ran into the removed key's blanks, for the four the removed entry gave back. A leaf packed to the brim
+// then splits instead of being written half.
+TEST(CdxTree, RemovalThatLengthensALeafSplitsIt)
+{
+    auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
+    CdxSorter entries(10, true);
+    std::vector<cdxtest::Entry> model;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        const QByteArray head = QByteArray::number(i).rightJustified(3, '0');
+        model.emplace_back(cdxkey::character(head, 10), 2 * i + 1);
+        model.emplace_back(cdxkey::character(head + "      X", 10), 2 * i + 2);
+    }
+    for (const auto &[key, recno] : model)
+        entries.add(key, recno);
+    CdxTag &tag = file->createTag({"K", "K", {}, false, false, 10, CdxKeyType::Character}, entries);
+    for (std::size_t i = 0; i < model.size(); i += 2) {
+        ASSERT_TRUE(tag.remove(model[i].first, model[i].second)) << i;
+        model[i].second = 0;
+    }
+    std::erase_if(model, [](const cdxtest::Entry &e) { return e.second == 0; });
+    EXPECT_EQ(cdxtest::storedEntries(tag), model);
+    EXPECT_NO_THROW(tag.verify(true));
+    file->flush();
+    EXPECT_NO_THROW(cdxtest::openBytes(static_cast<MemoryIndexIo &>(file->io()).bytes())->verify());
+}
+
+// Leaves of one-byte keys: however small the numbers, every entry takes three bytes, so no leaf holds more
+// entries than other engines make room for.
+TEST(CdxTree, LeafEntriesTakeAtLeastThreeBytes)
+{
+    auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
+    CdxSorter entries(1, false);
+    for (std::uint32_t r = 1; r <= 3000; ++r)
+        entries.add(cdxkey::logical(r % 3 == 0), r);
+    CdxTag &tag = file->createTag({"L", "ROZLICZ", {}, false, false, 1, CdxKeyType::Logical}, entries);
+    for (std::uint32_t r = 1; r <= 200; ++r)
+        tag.insert(cdxkey::logical(true), r);
+    file->flush();
+    const QByteArray &bytes = static_cast<MemoryIndexIo &>(file->io()).bytes();
+    auto page = [&bytes](std::int64_t at) {
+        CdxPage p;
+        std::memcpy(p.data(), bytes.constData() + at, kCdxPageSize);
+        return p;
+    };
+    const CdxPage header = page(tag.info().header);
+    std::vector<std::int64_t> pending{header[0] | header[1] << 8 | header[2] << 16 | std::int64_t(header[3]) << 24};
+    int leaves = 0;
+    while (!pending.empty()) {
+        const CdxPage p = page(pending.back());
+        pending.pop_back();
+        CdxNode node;
+        QString error;
+        ASSERT_TRUE(cdxnode::decode(p, 1, '\0', bytes.size(), node, error)) << error.toStdString();
+        if (!node.leaf()) {
+            pending.insert(pending.end(), node.children.begin(), node.children.end());
+            continue;
+        }
+        ++leaves;
+        EXPECT_GE(p[23], 3);
+        EXPECT_LE(node.count(), (kCdxPageSize - 24) / 3);
+    }
+    EXPECT_GT(leaves, 15);
+}
+
+// A node too big for its page is refused outright: nothing of it reaches the file.
+TEST(CdxTree, NodeThatDoesNotFitIsNeverWritten)
+{
+    CdxStore store(std::make_unique<MemoryIndexIo>(QByteArray(4 * kCdxPageSize, '\0')), 8);
+    CdxNode leaf;
+    leaf.keyLength = 240;
+    leaf.attr = kCdxLeafNode | kCdxRootNode;
+    leaf.page = 2 * kCdxPageSize;
+    for (std::uint32_t r = 1; r <= 3; ++r)
+        leaf.insert(leaf.count(), reinterpret_cast<const std::uint8_t *>(QByteArray(240, char('A' + r)).constData()),
+                    r * 100000);
+    EXPECT_THROW(store.writeNode(leaf, ' '), CdxError);
+    store.flush();
+    EXPECT_EQ(static_cast<MemoryIndexIo &>(store.io()).bytes(), QByteArray(4 * kCdxPageSize, '\0'));
 }
 
 TEST(CdxTree, UniqueTagKeepsTheFirstRecordOfAKey)
