@@ -28,7 +28,8 @@ bool verifyTable(CliContext &ctx, data::Table &table)
                 ctx.out << check.file << ' ' << tag.name << ": ";
                 if (!tag.broken)
                     ctx.out << "kluczy " << tag.keys << ", ";
-                ctx.out << (tag.problems.isEmpty() ? QStringLiteral("bez błędów") : tag.problems.join(QStringLiteral("; ")))
+                ctx.out << (tag.problems.isEmpty() ? QStringLiteral("bez błędów")
+                                                   : tag.problems.join(QStringLiteral("; ")))
                         << '\n';
             }
             if (!check.sound()) {

@@ -232,7 +232,10 @@ int set(CliContext &ctx, const QString &path, const QString &recnoText, const QS
         QString refused;
         const QString upper = value.trimmed().toUpper();
         if (f.type() == 'C' && value.size() > f.width())
-            refused = QStringLiteral("wartość ma %1 znaków, a pole %2 mieści %3").arg(value.size()).arg(f.name()).arg(f.width());
+            refused = QStringLiteral("wartość ma %1 znaków, a pole %2 mieści %3")
+                          .arg(value.size())
+                          .arg(f.name())
+                          .arg(f.width());
         else if (f.type() == 'L' && !value.isEmpty() && upper != u"T" && upper != u"F")
             refused = QStringLiteral("pole %1 przyjmuje T albo F, nie „%2”").arg(f.name(), value);
         else if (f.type() != 'C' && f.type() != 'N' && f.type() != 'F' && f.type() != 'D' && f.type() != 'L' &&

@@ -68,8 +68,8 @@ public:
     // keys, the directory, and a free-page list that holds no page in use. Problems are short Polish
     // sentences; the caller decides what to rebuild.
     struct Structure {
-        QStringList file;               // the directory and the free-page list
-        QStringList tags;               // by tag number - 1, empty when that tree is sound
+        QStringList file;                // the directory and the free-page list
+        QStringList tags;                // by tag number - 1, empty when that tree is sound
         std::vector<std::uint64_t> keys; // by tag number - 1, the entries of a sound tree
     };
     Structure checkStructure();

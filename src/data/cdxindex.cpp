@@ -469,13 +469,8 @@ void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
         }
     }
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        m_cdx->createTag({tags[i].name,
-                          tags[i].expression,
-                          tags[i].forExpression,
-                          tags[i].descending,
-                          tags[i].unique,
-                          pending[i].keyLength,
-                          keyTypeOf(pending[i].key->type())},
+        m_cdx->createTag({tags[i].name, tags[i].expression, tags[i].forExpression, tags[i].descending, tags[i].unique,
+                          pending[i].keyLength, keyTypeOf(pending[i].key->type())},
                          *pending[i].entries);
         pending[i].entries.reset();
     }
@@ -492,7 +487,8 @@ bool CdxCheck::sound() const
 
 bool CdxCheck::wholeFile() const
 {
-    return !fileProblems.isEmpty() || std::any_of(tags.begin(), tags.end(), [](const CdxTagCheck &t) { return t.broken; });
+    return !fileProblems.isEmpty() ||
+           std::any_of(tags.begin(), tags.end(), [](const CdxTagCheck &t) { return t.broken; });
 }
 
 namespace {

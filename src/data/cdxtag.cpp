@@ -115,9 +115,7 @@ private:
         int trail = 0, dup = 0;
         if (leaf) {
             trail = cdxnode::trailingCount(key, m_keyLength, m_pad);
-            dup = l->node.count() == 0
-                      ? 0
-                      : cdxnode::duplicateCount(l->node.lastKey(), key, trail, m_keyLength);
+            dup = l->node.count() == 0 ? 0 : cdxnode::duplicateCount(l->node.lastKey(), key, trail, m_keyLength);
         }
         if (!room(*l, dup + trail, recno)) {
             const std::int64_t next = m_store.allocate();
@@ -350,8 +348,7 @@ bool CdxTag::remove(const QByteArray &value, std::uint32_t recno)
     auto path = pathTo(bytes, recno);
     PathItem &leaf = path.back();
     if (leaf.index >= leaf.node.count() ||
-        compareEntry(leaf.node.key(leaf.index), leaf.node.recnos[leaf.index], bytes, recno, keyLength(), polish()) !=
-            0)
+        compareEntry(leaf.node.key(leaf.index), leaf.node.recnos[leaf.index], bytes, recno, keyLength(), polish()) != 0)
         return false;
     leaf.node.erase(leaf.index);
     leaf.changed = true;
@@ -599,7 +596,8 @@ std::uint64_t CdxTag::verify(bool exactParents, std::vector<std::int64_t> *pages
                 if (prev && compareEntry(prev, prevRecno, n.key(i), n.recnos[i], kl, tag.polish()) > 0)
                     fail(QStringLiteral("klucze w złej kolejności"), page);
             }
-            if (n.count() > 0 && bound && compareEntry(n.lastKey(), n.lastRecno(), bound, boundRecno, kl, tag.polish()) > 0)
+            if (n.count() > 0 && bound &&
+                compareEntry(n.lastKey(), n.lastRecno(), bound, boundRecno, kl, tag.polish()) > 0)
                 fail(QStringLiteral("klucz węzła nadrzędnego mniejszy niż klucze węzła"), page);
             if (n.leaf()) {
                 if (leafDepth == -1)

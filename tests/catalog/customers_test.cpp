@@ -229,7 +229,8 @@ TEST_F(CustomersTest, ListShowsShortNamesInThePolishAlphabet)
         for (int row = 0; row < model->rowCount(); ++row)
             shown << model->index(row, 0).data().toString();
         EXPECT_EQ(shown, alphabetical);
-        for (const auto &[typed, lands] : {std::pair{"ł", u"ŁÓDŹ"}, {"zf", u"ŹRÓDŁO"}, {"mał", u"MAŁA"}, {"ć", u"ĆMA"}}) {
+        for (const auto &[typed, lands] :
+             {std::pair{"ł", u"ŁÓDŹ"}, {"zf", u"ŹRÓDŁO"}, {"mał", u"MAŁA"}, {"ć", u"ĆMA"}}) {
             list.searchBox()->setText(QString::fromUtf8(typed)); // keyClicks types ASCII only
             EXPECT_EQ(current(), QString::fromUtf16(lands)) << typed;
         }

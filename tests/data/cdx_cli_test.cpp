@@ -167,7 +167,8 @@ protected:
     void SetUp() override
     {
         CdxCli::SetUp();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NORVATA_PROGRAM_DIR "/PLIKI.dbf"), dir.filePath(QStringLiteral("PLIKI.dbf"))));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(NORVATA_PROGRAM_DIR "/PLIKI.dbf"), dir.filePath(QStringLiteral("PLIKI.dbf"))));
         QByteArray csv = "SKROT;NAZWA;NIP\n";
         for (int i = 1; i <= 2000; ++i)
             csv += "KONTRAHENT " + QByteArray::number(i * 7919 % 2003).rightJustified(4, '0') + ";Firma " +
@@ -230,7 +231,8 @@ void writeNode(QByteArray &bytes, const data::CdxNode &node)
 {
     data::CdxPage page;
     ASSERT_TRUE(data::cdxnode::encode(node, ' ', page));
-    bytes.replace(node.page, data::kCdxPageSize, QByteArray(reinterpret_cast<const char *>(page.data()), data::kCdxPageSize));
+    bytes.replace(node.page, data::kCdxPageSize,
+                  QByteArray(reinterpret_cast<const char *>(page.data()), data::kCdxPageSize));
 }
 
 struct Spoil {
@@ -269,44 +271,45 @@ TEST_P(CdxCliDeepCheck, FindsWhatOpeningMissesAndRebuildsIt)
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("kontrah.cdx SKROT: kluczy 2000, bez błędów\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("kontrah.cdx NIP: kluczy 2000, bez błędów\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("rejestr.cdx DATA_ODWRO: kluczy 1847, bez błędów\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("rejestr.cdx DATA_ODWRO: kluczy 1847, bez błędów\n")))
+        << r.out.toStdString();
     r = cli({"dbf", "dump", "kontrah.dbf", "--order", "SKROT"});
     const QStringList rows = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 2001);
     EXPECT_TRUE(std::is_sorted(rows.begin() + 1, rows.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CdxCliDeepCheck,
-    ::testing::Values(
-        // One flipped record number in a leaf: one customer listed twice, another never.
-        Spoil{"RecordNumberFlipped", "kontrah.cdx",
-              [](QByteArray &b) {
-                  data::CdxNode leaf = leftEdge(b, 1, 40).back();
-                  ASSERT_GT(leaf.count(), 10);
-                  leaf.recnos[5] = leaf.recnos[6];
-                  writeNode(b, leaf);
-              },
-              "występuje 2 razy", "kontrah.cdx: odtworzone znaczniki SKROT\n"},
-        // A parent key larger than its child's last key: every search still finds its way.
-        Spoil{"StaleParentKey", "kontrah.cdx",
-              [](QByteArray &b) {
-                  const std::vector<data::CdxNode> edge = leftEdge(b, 1, 40);
-                  ASSERT_GE(edge.size(), 2u);
-                  data::CdxNode parent = edge[edge.size() - 2];
-                  ASSERT_GE(parent.count(), 2);
-                  const data::CdxNode next = decodeAt(b, parent.children[1], 40);
-                  // The next leaf's first key with record 0 sorts after the first leaf's every entry and
-                  // before the next leaf's.
-                  parent.setKey(0, next.key(0), 0);
-                  writeNode(b, parent);
-              },
-              "klucz węzła nadrzędnego różni się", "kontrah.cdx: plik indeksu odtworzony w całości\n"},
-        // Two tags of the same key over one tree: nothing but the page they share tells.
-        Spoil{"TagsShareATree", "rejestr.cdx",
-              [](QByteArray &b) { putLe32(b, tagHeader(b, 3), le32(b, tagHeader(b, 2))); },
-              "należy do dwóch drzew", "rejestr.cdx: plik indeksu odtworzony w całości\n"}),
-    [](const ::testing::TestParamInfo<Spoil> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, CdxCliDeepCheck,
+                         ::testing::Values(
+                             // One flipped record number in a leaf: one customer listed twice, another never.
+                             Spoil{"RecordNumberFlipped", "kontrah.cdx",
+                                   [](QByteArray &b) {
+                                       data::CdxNode leaf = leftEdge(b, 1, 40).back();
+                                       ASSERT_GT(leaf.count(), 10);
+                                       leaf.recnos[5] = leaf.recnos[6];
+                                       writeNode(b, leaf);
+                                   },
+                                   "występuje 2 razy", "kontrah.cdx: odtworzone znaczniki SKROT\n"},
+                             // A parent key larger than its child's last key: every search still finds its way.
+                             Spoil{"StaleParentKey", "kontrah.cdx",
+                                   [](QByteArray &b) {
+                                       const std::vector<data::CdxNode> edge = leftEdge(b, 1, 40);
+                                       ASSERT_GE(edge.size(), 2u);
+                                       data::CdxNode parent = edge[edge.size() - 2];
+                                       ASSERT_GE(parent.count(), 2);
+                                       const data::CdxNode next = decodeAt(b, parent.children[1], 40);
+                                       // The next leaf's first key with record 0 sorts after the first leaf's every
+                                       // entry and before the next leaf's.
+                                       parent.setKey(0, next.key(0), 0);
+                                       writeNode(b, parent);
+                                   },
+                                   "klucz węzła nadrzędnego różni się",
+                                   "kontrah.cdx: plik indeksu odtworzony w całości\n"},
+                             // Two tags of the same key over one tree: nothing but the page they share tells.
+                             Spoil{"TagsShareATree", "rejestr.cdx",
+                                   [](QByteArray &b) { putLe32(b, tagHeader(b, 3), le32(b, tagHeader(b, 2))); },
+                                   "należy do dwóch drzew", "rejestr.cdx: plik indeksu odtworzony w całości\n"}),
+                         [](const ::testing::TestParamInfo<Spoil> &info) { return std::string(info.param.name); });
 
 struct BadIndexCall {
     const char *name;

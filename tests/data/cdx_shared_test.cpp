@@ -198,8 +198,16 @@ TEST(SharedRegister, OpensAsItIs)
 // Names that share long beginnings and end in blanks of every length, in both cases and with Polish letters.
 QString randomName(QRandomGenerator &rng, int width)
 {
-    static const QStringList heads{"PRZEDSIĘBIORSTWO HANDLOWO-USŁUGOWE ", "Przedsiębiorstwo Handlowe ", "ZAKŁAD ",
-                                   "Zakład Usług Ogólnobudowlanych ", "", "", "Ż", "Ś", "A", "ĄB"};
+    static const QStringList heads{"PRZEDSIĘBIORSTWO HANDLOWO-USŁUGOWE ",
+                                   "Przedsiębiorstwo Handlowe ",
+                                   "ZAKŁAD ",
+                                   "Zakład Usług Ogólnobudowlanych ",
+                                   "",
+                                   "",
+                                   "Ż",
+                                   "Ś",
+                                   "A",
+                                   "ĄB"};
     static const QString letters = QStringLiteral("AĄBCĆEĘLŁNŃOÓSŚZŹŻaąćęłńóśźż  -.09");
     QString name = heads[rng.bounded(heads.size())];
     const int tail = int(rng.bounded(12));

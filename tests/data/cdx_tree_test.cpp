@@ -240,7 +240,8 @@ TEST(CdxTree, SorterSpillsRunsAndMergesThemInOrder)
         QRandomGenerator rng(7);
         CdxSorter sorter(6, polish, 64 * 1024); // forces many runs
         std::vector<cdxtest::Entry> expected;
-        static const char letters[] = "AZ\xa5\xaf\x8f" "az\xb9\xbf 09[";
+        static const char letters[] = "AZ\xa5\xaf\x8f"
+                                      "az\xb9\xbf 09[";
         for (std::uint32_t r = 1; r <= 40000; ++r) {
             QByteArray key(6, ' ');
             for (int i = 0; i < 3; ++i)

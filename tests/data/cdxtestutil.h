@@ -49,8 +49,22 @@ using Entry = std::pair<QByteArray, std::uint32_t>;
 inline const std::array<int, 256> &polishPlace()
 {
     static const std::array<int, 256> place = [] {
-        const QByteArray upper("A\xA5" "BC\xC6" "DE\xCA" "FGHIJKL\xA3" "MN\xD1" "O\xD3" "PQRS\x8C" "TUVWXYZ\x8F\xAF");
-        const QByteArray lower("a\xB9" "bc\xE6" "de\xEA" "fghijkl\xB3" "mn\xF1" "o\xF3" "pqrs\x9C" "tuvwxyz\x9F\xBF");
+        const QByteArray upper("A\xA5"
+                               "BC\xC6"
+                               "DE\xCA"
+                               "FGHIJKL\xA3"
+                               "MN\xD1"
+                               "O\xD3"
+                               "PQRS\x8C"
+                               "TUVWXYZ\x8F\xAF");
+        const QByteArray lower("a\xB9"
+                               "bc\xE6"
+                               "de\xEA"
+                               "fghijkl\xB3"
+                               "mn\xF1"
+                               "o\xF3"
+                               "pqrs\x9C"
+                               "tuvwxyz\x9F\xBF");
         std::array<int, 256> p{};
         for (int b = 0; b < 256; ++b)
             p[std::size_t(b)] = b * 100;
