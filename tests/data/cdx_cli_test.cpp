@@ -115,8 +115,9 @@ TEST_F(CdxCli, SetChangesARecordAndMovesItsKeys)
     auto kontrah = [column](const QString &row) { return *cp1250::encode(row.split(u';')[column]); };
     const cdxtest::Entry self{kontrah(*found), 0};
     EXPECT_FALSE(cdxtest::entryLess(self, {kontrah(*(found - 1)), 1}, true)) << (found - 1)->toStdString();
-    if (found + 1 != rows.end())
+    if (found + 1 != rows.end()) {
         EXPECT_FALSE(cdxtest::entryLess({kontrah(*(found + 1)), 1}, self, true)) << (found + 1)->toStdString();
+    }
 }
 
 struct BadSet {
