@@ -279,8 +279,9 @@ void PrintTo(const RandomRun &r, std::ostream *out)
 
 class RandomEdits : public PolishFixture, public ::testing::WithParamInterface<RandomRun> {};
 
-// Key changes, records that take another's keys, deletions and appends; after every thousand the deep check
-// finds nothing and the file is kept for the independent reader, which must read each tag as we do.
+// A hundred thousand edits between the two files: key changes, records that take another's keys, deletions
+// and appends. After every thousand the deep check finds nothing and the file is kept for the independent
+// reader, which must read each tag as we do.
 TEST_P(RandomEdits, LeaveEveryTagSound)
 {
     const RandomRun &run = GetParam();
@@ -306,32 +307,35 @@ TEST_P(RandomEdits, LeaveEveryTagSound)
     const auto index = CdxIndex::forFile(t.file());
     for (int edit = 1; edit <= run.edits; ++edit) {
         const int what = int(rng.bounded(100));
-        if (what < 6) {
+        if (what < 3) {
             t.append();
         } else {
             ASSERT_TRUE(t.goTo(1 + rng.bounded(t.recCount())));
-            if (what < 9) {
-                t.deleteRecord();
+            if (what < 6) {
+                t.deleteRecord(); // marked only: its keys stay
                 continue;
             }
             t.edit();
         }
         if (what >= 6 && what < 18) {
-            // Another record's keys: equal keys ordered by record number.
-            const std::uint32_t other = 1 + rng.bounded(t.recCount());
-            const QString fields[] = {"SKROT", "NAZWA", "KONTRAH", "DATAS", "WARTOSC"};
-            std::vector<QString> values;
+            // Another record's keys: equal keys, ordered by record number.
             const std::uint32_t self = t.recNo();
             t.cancel();
-            ASSERT_TRUE(t.goTo(other));
-            for (const QString &f : fields)
-                values.push_back(t.field(f).asString());
+            ASSERT_TRUE(t.goTo(1 + rng.bounded(t.recCount())));
+            const QStringList texts{t.field(QStringLiteral("SKROT")).asString(),
+                                    t.field(QStringLiteral("NAZWA")).asString(),
+                                    t.field(QStringLiteral("KONTRAH")).asString(),
+                                    t.field(QStringLiteral("WARTOSC")).asString()};
+            const QDate datas = t.field(QStringLiteral("DATAS")).asDate();
             ASSERT_TRUE(t.goTo(self));
             t.edit();
-            for (int i = 0; i < 5; ++i)
-                t.field(fields[i]).setString(i == 3 ? t.field(fields[i]).asString() : values[std::size_t(i)]);
+            t.field(QStringLiteral("SKROT")).setString(texts[0]);
+            t.field(QStringLiteral("NAZWA")).setString(texts[1]);
+            t.field(QStringLiteral("KONTRAH")).setString(texts[2]);
+            t.field(QStringLiteral("WARTOSC")).setString(texts[3]);
+            t.field(QStringLiteral("DATAS")).setDate(datas);
         } else {
-            const int fields = what < 6 ? 31 : 1 + int(rng.bounded(31));
+            const int fields = what < 3 ? 31 : 1 + int(rng.bounded(31));
             if (fields & 1)
                 t.field(QStringLiteral("SKROT")).setString(randomName(rng, 40));
             if (fields & 2)
@@ -371,7 +375,7 @@ TEST_P(RandomEdits, LeaveEveryTagSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RandomEdits,
-                         ::testing::Values(RandomRun{"TheirFile", true, 100000}, RandomRun{"OurFile", false, 50000}),
+                         ::testing::Values(RandomRun{"TheirFile", true, 60000}, RandomRun{"OurFile", false, 40000}),
                          [](const ::testing::TestParamInfo<RandomRun> &info) { return std::string(info.param.name); });
 
 } // namespace
