@@ -239,7 +239,7 @@ std::shared_ptr<CdxIndex> CdxIndex::open(const std::shared_ptr<DbfFile> &table, 
         index->checkAgainstTable();
     table->addObserver(index.get());
     registry()[table.get()] = index;
-    table->setStructuralIndex(true);
+    table->setStructuralIndex(true, !exists);
     return index;
 }
 

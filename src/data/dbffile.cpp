@@ -378,11 +378,20 @@ bool DbfFile::structuralIndex() const
     return m_tableFlags & fmt::kTableFlagStructuralIndex;
 }
 
-void DbfFile::setStructuralIndex(bool present)
+void DbfFile::setStructuralIndex(bool present, bool now)
 {
-    const std::uint8_t flags = present ? std::uint8_t(m_tableFlags | fmt::kTableFlagStructuralIndex)
-                                       : std::uint8_t(m_tableFlags & ~fmt::kTableFlagStructuralIndex);
-    if (flags == m_tableFlags || !writable())
+    m_structuralIndex = present ? 1 : 0;
+    if (now)
+        writeStructuralIndexFlag();
+}
+
+void DbfFile::writeStructuralIndexFlag()
+{
+    if (m_structuralIndex < 0 || !writable())
+        return;
+    const std::uint8_t flags = m_structuralIndex ? std::uint8_t(m_tableFlags | fmt::kTableFlagStructuralIndex)
+                                                 : std::uint8_t(m_tableFlags & ~fmt::kTableFlagStructuralIndex);
+    if (flags == m_tableFlags)
         return;
     m_io->writeAt(fmt::kOffTableFlags, &flags, 1);
     m_tableFlags = flags;
@@ -390,6 +399,7 @@ void DbfFile::setStructuralIndex(bool present)
 
 void DbfFile::touchHeader(bool countChanged)
 {
+    writeStructuralIndexFlag();
     const QDate today = headerDate();
     if (!countChanged && m_dateWritten == today)
         return;
