@@ -120,6 +120,54 @@ TEST_F(CdxCli, SetChangesARecordAndMovesItsKeys)
     }
 }
 
+// Edits replayed through dbf set move the keys of the other engine's file as the same edits made through
+// the engine in this process do.
+TEST_F(CdxCli, SetReplaysEditsOnASharedFile)
+{
+    const QString plwin = QStringLiteral(NORVATA_SOURCE_DIR "/tests/data/fixtures/plwin/");
+    QTemporaryDir here;
+    for (const QString &target : {dir.path(), here.path()}) {
+        for (const char *name : {"FX.dbf", "FX.cdx"}) {
+            const QString to = target + u'/' + QString::fromLatin1(name);
+            ASSERT_TRUE(QFile::copy(plwin + QString::fromLatin1(name), to));
+            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    data::Engine engine(QStringLiteral("norvata"), here.path());
+    data::Table t(engine, QStringLiteral("FX"));
+    t.open();
+    int replayed = 0;
+    for (const QByteArray &line : cdxtest::readAll(plwin + QStringLiteral("edits.txt")).split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split('|');
+        if (parts.size() != 4 || ++replayed > 40)
+            continue;
+        const QDate datas = QDate::fromString(QString::fromLatin1(parts[2]), QStringLiteral("yyyyMMdd"));
+        const QString kontrah = cp1250::decode(parts[1]), wartosc = QString::fromLatin1(parts[3]);
+        const CliRun r = cli({"dbf", "set", "FX.dbf", QString::fromLatin1(parts[0]), u"KONTRAH="_qs + kontrah,
+                              u"DATAS="_qs + datas.toString(Qt::ISODate), u"WARTOSC="_qs + wartosc});
+        ASSERT_EQ(r.exitCode, 0) << line.constData() << r.err.toStdString();
+        ASSERT_TRUE(t.goTo(parts[0].toUInt()));
+        t.edit();
+        t.field(QStringLiteral("KONTRAH")).setString(kontrah);
+        t.field(QStringLiteral("DATAS")).setDate(datas);
+        t.field(QStringLiteral("WARTOSC")).setString(wartosc);
+        t.post();
+    }
+    for (const QString &tag : {QStringLiteral("KD"), QStringLiteral("W"), QStringLiteral("NF")}) {
+        const CliRun r = cli({"dbf", "dump", "FX.dbf", "--order", tag, "--recno"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList shown = r.out.split(u'\n', Qt::SkipEmptyParts);
+        shown.removeFirst();
+        t.setOrder(tag);
+        QStringList expected;
+        for (t.first(); !t.eof(); t.next())
+            expected << QString::number(t.recNo());
+        ASSERT_EQ(shown.size(), expected.size()) << tag.toStdString();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            ASSERT_TRUE(shown[i].startsWith(expected[i] + u';')) << tag.toStdString() << ' ' << i;
+    }
+}
+
 struct BadSet {
     const char *name;
     QStringList args;

@@ -322,10 +322,9 @@ TEST_P(RandomEdits, LeaveEveryTagSound)
             const std::uint32_t self = t.recNo();
             t.cancel();
             ASSERT_TRUE(t.goTo(1 + rng.bounded(t.recCount())));
-            const QStringList texts{t.field(QStringLiteral("SKROT")).asString(),
-                                    t.field(QStringLiteral("NAZWA")).asString(),
-                                    t.field(QStringLiteral("KONTRAH")).asString(),
-                                    t.field(QStringLiteral("WARTOSC")).asString()};
+            const QStringList texts{
+                t.field(QStringLiteral("SKROT")).asString(), t.field(QStringLiteral("NAZWA")).asString(),
+                t.field(QStringLiteral("KONTRAH")).asString(), t.field(QStringLiteral("WARTOSC")).asString()};
             const QDate datas = t.field(QStringLiteral("DATAS")).asDate();
             ASSERT_TRUE(t.goTo(self));
             t.edit();
