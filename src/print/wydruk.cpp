@@ -151,6 +151,12 @@ bool prepareDocumentPrint(AppContext &ctx, const PrintType *type, QDate today)
     return true;
 }
 
+bool prepareRegisterPrint(AppContext &ctx)
+{
+    const QString file = QStringLiteral("rejestrvat.frf");
+    return prepareTemplate(ctx, ctx.dataFile(file), file, QStringLiteral("Rejestr sprzedaży VAT"));
+}
+
 QString archiveName(const QString &numer, QDate today, const QString &odbiorca)
 {
     QString name = numer + u'_' + today.toString(QStringLiteral("yyyy-MM-dd")) + odbiorca;

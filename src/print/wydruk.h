@@ -33,6 +33,11 @@ bool prepareDocumentPrint(AppContext &ctx, const PrintType *type, QDate today = 
 // Loads the template `path` and prepares it; the message of a missing or unreadable file names `shown`.
 bool prepareTemplate(AppContext &ctx, const QString &path, const QString &shown, const QString &reportName);
 
+// "Drukuj rejestr": the VAT register of the documents the register handle lets through, in its order,
+// from "rejestrvat.frf" in the data directory. A missing template is reported as a print type's is, so
+// nothing the engine held before is printed. True when the pages are ready for the preview.
+bool prepareRegisterPrint(AppContext &ctx);
+
 // number + "_" + the date as yyyy-MM-dd + customer, with ' " : ? * \ / made underscores.
 QString archiveName(const QString &numer, QDate today, const QString &odbiorca);
 // Saves the prepared pages as "wydruki/<archiveName>.frp" and "wydruki/_ostatni.frp"; failures are

@@ -86,8 +86,7 @@ protected:
 
     const report::PreparedReport &printRegister()
     {
-        EXPECT_TRUE(prepareTemplate(*ctx, ctx->dataFile(QStringLiteral("rejestrvat.frf")), QStringLiteral("rejestrvat.frf"),
-                                    QStringLiteral("Rejestr VAT")));
+        EXPECT_TRUE(prepareRegisterPrint(*ctx)) << prompt.texts().join(u'|').toStdString();
         if (qEnvironmentVariableIsSet("NORVATA_GALLERY"))
             report::writePdf(ctx->report().prepared(), QDir(qEnvironmentVariable("NORVATA_GALLERY")).filePath(QStringLiteral("REJESTR.pdf")));
         return ctx->report().prepared();
@@ -189,6 +188,18 @@ TEST_F(RegisterPrint, SalesReportShowsItsPeriodDescriptionRowsAndTotals)
     const report::PreparedPage &empty = ctx->report().prepared().pages.at(0);
     EXPECT_EQ(shown(empty, QStringLiteral("RazemBrutto")), QStringLiteral("0,00"));
     EXPECT_EQ(shown(empty, QStringLiteral("Nazwa")), QStringLiteral("<brak Nazwa>"));
+}
+
+TEST_F(RegisterPrint, MissingTemplateIsReportedAndNothingElsePrints)
+{
+    fill(3, 10);
+    // The engine still holds another printout; it must not come out under the register's name.
+    ASSERT_TRUE(prepareTemplate(*ctx, ctx->dataFile(QStringLiteral("raport.frf")), QStringLiteral("raport.frf"),
+                                QStringLiteral("Raport")));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("rejestrvat.frf"))));
+    EXPECT_FALSE(prepareRegisterPrint(*ctx));
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Nie znaleziono pliku wzorca wydruku \r\nrejestrvat.frf\r\n\r\n")});
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
 }
 
 } // namespace
