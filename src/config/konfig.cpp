@@ -207,7 +207,7 @@ void TfrmKonfig::buildPodstawowe(QWidget *page)
     for (QWidget *w : {static_cast<QWidget *>(fmiejwyst), static_cast<QWidget *>(fnazwisko),
                        static_cast<QWidget *>(fPKWIU), static_cast<QWidget *>(cbDomyslnaJm),
                        static_cast<QWidget *>(fKontrahMiejsc)})
-        w->setMinimumWidth(170);
+        w->setMinimumWidth(150);
     tabOrder({fmiejwyst, fnazwisko, cbbFormatDaty, cbDomyslnaStawka, fPKWIU, cbDomyslnaJm, eDisplayFormat,
                           fKontrahMiejsc, cbBrutto, cbPodglad, cbZapisWydrukow});
 }

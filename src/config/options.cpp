@@ -57,7 +57,9 @@ Options WczytajKonfig(AppContext &ctx)
     for (const char *offered : kDefaultRates)
         if (rate == QLatin1String(offered))
             o.stawka = rate;
+    // The unit field shows "DomyslnaJm", replacing its own key's copy.
     o.domyslnaJm = s.readString(kMain, key("DomyslnaJm"), QStringLiteral("szt."));
+    o.setText(QStringLiteral("cbDomyslnaJm"), o.domyslnaJm);
     o.iloscFormat = std::clamp(s.readInteger(kMain, key("IloscFormat"), 2), 0, 4);
     o.numerFaktury = s.readString(kMain, key("NumerFaktury"), QStringLiteral("1"));
     o.formatNumeru = s.readString(kMain, key("FormatNumeru"), QStringLiteral("%NUMER%/%ROK%"));

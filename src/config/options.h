@@ -25,7 +25,7 @@ struct Options {
     static const QStringList &textFields();
 
     QStringList texts;            // in the order of textFields()
-    QString domyslnaJm;           // "DomyslnaJm"; shown in the field cbDomyslnaJm, whose own key is a copy
+    QString domyslnaJm;           // "DomyslnaJm", shown in the field cbDomyslnaJm; saved under both names
     bool obliczeniaBrutto = true; // the document's current mode
     bool podglad = true;
     bool zapisWydrukow = true;
