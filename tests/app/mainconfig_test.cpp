@@ -1,0 +1,147 @@
+#include "app/NorvataMain.h"
+#include "app/appcontext.h"
+#include "app/widgets/desktopalert.h"
+#include "config/settings.h"
+#include "core/dates.h"
+#include "support/datadir.h"
+#include "support/httpserver.h"
+#include "support/scriptedprompt.h"
+#include "print/wydruki.h"
+#include "config/konfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMain = QStringLiteral("frmMain");
+const QString kNote = QStringLiteral("  Dostępna jest nowa wersja programu -> www.norvata.pl");
+
+QString daysAgo(int days)
+{
+    return QString::number(qint64(daynum::fromDate(QDate::currentDate().addDays(-days))));
+}
+
+class MainConfigTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    LocalHttpServer server;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<TfrmMain> window;
+
+    // Settings of a previous run, then the main window's creation and first showing.
+    void open(const QString &dataAkt, bool available, const QString &base)
+    {
+        ASSERT_TRUE(installDictionary(dir.path()));
+        {
+            Settings s(dir.filePath(QStringLiteral("norvata.ini")));
+            s.writeString(kMain, QStringLiteral("DataAkt"), dataAkt);
+            s.writeFlag(kMain, QStringLiteral("AKTUALIZACJA_DOSTEPNA"), available);
+            s.writeString(kMain, QStringLiteral("AdresAktualizacji"), base);
+            s.writeFlag(kMain, QStringLiteral("PELNYEKRAN"), false);
+        }
+        ctx = std::make_unique<AppContext>(dir.path(), prompt);
+        window = std::make_unique<TfrmMain>(*ctx, QStringList{});
+        QSignalSpy ready(window.get(), &TfrmMain::firstShowDone);
+        window->show();
+        ASSERT_TRUE(ready.wait(5000));
+    }
+    QTimer *timer() { return window->findChild<QTimer *>(QStringLiteral("tmAktualizacje")); }
+    DesktopAlert *alert() { return window->findChild<DesktopAlert *>(QStringLiteral("WersjaAlert")); }
+    QString note() { return window->findChild<QLabel *>(QStringLiteral("lblNowaWersja"))->text(); }
+    bool stored(const char *key) { return ctx->settings().readFlag(kMain, QString::fromLatin1(key), false); }
+};
+
+TEST_F(MainConfigTest, CheckedOnlyAfterEightDays)
+{
+    open(daysAgo(7), true, server.base());
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_EQ(note(), kNote); // a newer version found by an earlier run
+    EXPECT_FALSE(alert()->isVisible());
+}
+
+TEST_F(MainConfigTest, TheTimersOneFiringChecksAndAnswers)
+{
+    // stored flag, server answer -> flag after, alert shown, note shown
+    struct Case {
+        bool before;
+        const char *body; // nullptr: the server is not there
+        bool after, shown, noted;
+    };
+    for (const Case &c : {Case{false, "9.99", true, true, true}, Case{true, "1.0", false, false, true},
+                          Case{true, nullptr, true, false, true}, Case{false, "1.100", false, false, false}}) {
+        SCOPED_TRACE(c.body ? c.body : "(unreachable)");
+        LocalHttpServer gone;
+        gone.close();
+        server.body = c.body ? QByteArray(c.body) : QByteArray();
+        open(daysAgo(8), c.before, c.body ? server.base() : gone.base());
+        ASSERT_TRUE(timer()->isActive());
+        EXPECT_EQ(timer()->interval(), 15000);
+
+        const qsizetype requests = server.requests.size();
+        timer()->setInterval(1);
+        // The answer arrives once the thread has its reply; an unreachable server answers nothing.
+        QTest::qWaitFor([&] { return server.requests.size() > requests && (stored("AKTUALIZACJA_DOSTEPNA") == c.after); },
+                        c.body ? 5000 : 1000);
+        QTest::qWait(50);
+        EXPECT_FALSE(timer()->isActive());
+        EXPECT_EQ(ctx->settings().readString(kMain, QStringLiteral("DataAkt")), daysAgo(0));
+        EXPECT_EQ(stored("AKTUALIZACJA_DOSTEPNA"), c.after);
+        EXPECT_EQ(alert()->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(alert()->header(), QStringLiteral("    Informacja"));
+            EXPECT_EQ(alert()->message(),
+                      QStringLiteral("Dostępna jest nowa wersja\n programu Norvata.\nKliknij tutaj, aby poznać szczegóły."));
+        }
+        EXPECT_EQ(note(), c.noted ? kNote : QString());
+        window.reset();
+        ctx.reset();
+        QFile::remove(dir.filePath(QStringLiteral("norvata.ini")));
+    }
+}
+
+TEST_F(MainConfigTest, KonfiguracjaSavedReloadsTheTemplatesAndTheDateFormat)
+{
+    open(daysAgo(0), false, server.base());
+    ASSERT_TRUE(writePrintList(dir.filePath(QStringLiteral("wydruki.txt")),
+                               {QStringLiteral("FAKTURA |Faktura |faktura.frf"), QStringLiteral("KP |Kasa |kp.frf")}));
+    auto *wydruki = window->findChild<QComboBox *>(QStringLiteral("cbWydruki"));
+    EXPECT_EQ(wydruki->count(), 0);
+    const auto konfig = [&](const std::function<void(TfrmKonfig &)> &script) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TfrmKonfig *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            script(*dialog);
+            if (dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        });
+        window->findChild<QToolButton *>(QStringLiteral("btnKonfig"))->click();
+    };
+
+    // "Anuluj": nothing reloaded.
+    konfig([](TfrmKonfig &dialog) { dialog.findChild<QPushButton *>(QStringLiteral("btnAnuluj"))->click(); });
+    EXPECT_EQ(wydruki->count(), 0);
+
+    konfig([](TfrmKonfig &dialog) {
+        dialog.findChild<QComboBox *>(QStringLiteral("cbbFormatDaty"))->setCurrentIndex(1);
+        dialog.findChild<QPushButton *>(QStringLiteral("btnZapisz"))->click();
+    });
+    EXPECT_EQ(wydruki->count(), 2);
+    EXPECT_EQ(wydruki->currentText(), QStringLiteral("FAKTURA "));
+    EXPECT_EQ(window->findChild<QDateEdit *>(QStringLiteral("eDataSprzedazy"))->displayFormat(),
+              QStringLiteral("dd-MM-yyyy"));
+    EXPECT_EQ(ctx->FormatDaty(), QStringLiteral("dd-MM-yyyy"));
+}
+
+} // namespace
