@@ -3,6 +3,7 @@
 #include "app/widgets/desktopalert.h"
 #include "config/settings.h"
 #include "core/dates.h"
+#include "core/version.h"
 #include "support/datadir.h"
 #include "support/httpserver.h"
 #include "support/scriptedprompt.h"
@@ -142,6 +143,26 @@ TEST_F(MainConfigTest, KonfiguracjaSavedReloadsTheTemplatesAndTheDateFormat)
     EXPECT_EQ(window->findChild<QDateEdit *>(QStringLiteral("eDataSprzedazy"))->displayFormat(),
               QStringLiteral("dd-MM-yyyy"));
     EXPECT_EQ(ctx->FormatDaty(), QStringLiteral("dd-MM-yyyy"));
+}
+
+TEST_F(MainConfigTest, InfoShowsTheVersionAndTheHomePageFromTheSettings)
+{
+    open(daysAgo(0), false, server.base());
+    ctx->settings().writeString(kMain, QStringLiteral("StronaDomowa"), QStringLiteral("https://faktury.example.org/"));
+    QString version, links;
+    QTimer::singleShot(0, [&] {
+        QWidget *about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        EXPECT_LE(about->width(), 740);
+        EXPECT_LE(about->height(), 400);
+        version = about->findChild<QLabel *>(QStringLiteral("lblWersja"))->text();
+        links = about->findChild<QLabel *>(QStringLiteral("lbHomePage"))->text();
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    window->findChild<QToolButton *>(QStringLiteral("LbSpeedButton1"))->click();
+    EXPECT_EQ(version, QStringLiteral("Wersja " NORVATA_VERSION));
+    EXPECT_TRUE(links.contains(QStringLiteral("href=\"https://faktury.example.org/\">faktury.example.org</a>")))
+        << links.toStdString();
 }
 
 } // namespace
