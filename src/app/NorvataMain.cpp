@@ -207,7 +207,8 @@ void TfrmMain::FormCreate()
     connect(tmAktualizacje, &QTimer::timeout, this, &TfrmMain::tmAktualizacjeTimer);
     WersjaAlert = new DesktopAlert(this);
     WersjaAlert->setObjectName(QStringLiteral("WersjaAlert"));
-    connect(WersjaAlert, &DesktopAlert::clicked, this, [this] { QDesktopServices::openUrl(homePage(m_ctx.settings())); });
+    connect(WersjaAlert, &DesktopAlert::clicked, this,
+            [this] { QDesktopServices::openUrl(homePage(m_ctx.settings())); });
     if (updateAvailable(m_ctx.settings()))
         PokazNowaWersje();
 

@@ -55,8 +55,8 @@ void showAbout(const QUrl &homePage, QWidget *parent)
     links->setTextInteractionFlags(Qt::TextBrowserInteraction);
     layout->addWidget(links);
 
-    auto *credits = new QLabel(QStringLiteral("Zbudowano z użyciem bibliotek Qt %1.").arg(QString::fromLatin1(qVersion())),
-                               &dialog);
+    auto *credits = new QLabel(
+        QStringLiteral("Zbudowano z użyciem bibliotek Qt %1.").arg(QString::fromLatin1(qVersion())), &dialog);
     credits->setEnabled(false);
     layout->addWidget(credits);
 

@@ -45,7 +45,10 @@ bool isNewerVersion(const QByteArray &body, const QByteArray &current)
     return body.size() > current.size();
 }
 
-QUrl homePage(const Settings &settings) { return webAddress(settings, "StronaDomowa", kHomePage); }
+QUrl homePage(const Settings &settings)
+{
+    return webAddress(settings, "StronaDomowa", kHomePage);
+}
 
 QString updateBaseUrl(const Settings &settings)
 {

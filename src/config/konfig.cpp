@@ -193,8 +193,8 @@ void TfrmKonfig::buildPodstawowe(QWidget *page)
     grid->addWidget(fPKWIU, 2, 1);
     grid->addWidget(label(page, QStringLiteral("Domyślna\njednostka miary"), cbDomyslnaJm), 2, 2);
     grid->addWidget(cbDomyslnaJm, 2, 3);
-    grid->addWidget(label(page, QStringLiteral("Format wyświetlania\nilości (miejsca po przecinku)"), eDisplayFormat), 3,
-                    0);
+    grid->addWidget(label(page, QStringLiteral("Format wyświetlania\nilości (miejsca po przecinku)"), eDisplayFormat),
+                    3, 0);
     grid->addWidget(eDisplayFormat, 3, 1);
     grid->addWidget(label(page, QStringLiteral("Domyślny kod i miejscowość\nkontrahenta"), fKontrahMiejsc), 3, 2);
     grid->addWidget(fKontrahMiejsc, 3, 3);
@@ -204,19 +204,19 @@ void TfrmKonfig::buildPodstawowe(QWidget *page)
     grid->setRowStretch(7, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    for (QWidget *w : {static_cast<QWidget *>(fmiejwyst), static_cast<QWidget *>(fnazwisko),
-                       static_cast<QWidget *>(fPKWIU), static_cast<QWidget *>(cbDomyslnaJm),
-                       static_cast<QWidget *>(fKontrahMiejsc)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(fmiejwyst), static_cast<QWidget *>(fnazwisko), static_cast<QWidget *>(fPKWIU),
+          static_cast<QWidget *>(cbDomyslnaJm), static_cast<QWidget *>(fKontrahMiejsc)})
         w->setMinimumWidth(150);
     tabOrder({fmiejwyst, fnazwisko, cbbFormatDaty, cbDomyslnaStawka, fPKWIU, cbDomyslnaJm, eDisplayFormat,
-                          fKontrahMiejsc, cbBrutto, cbPodglad, cbZapisWydrukow});
+              fKontrahMiejsc, cbBrutto, cbPodglad, cbZapisWydrukow});
 }
 
 void TfrmKonfig::buildCd(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
-    const QString numberHint = QStringLiteral(
-        "Obsługiwane zmienne w numerach dokumentów\n%NUMER% - numer\n%MIES% - miesiąc\n%ROK% - rok");
+    const QString numberHint =
+        QStringLiteral("Obsługiwane zmienne w numerach dokumentów\n%NUMER% - numer\n%MIES% - miesiąc\n%ROK% - rok");
     eNumerFormat = named<QLineEdit>(page, QStringLiteral("eNumerFormat"));
     eNumerFormat->setToolTip(numberHint);
     btnTestFormatNumeru = button(page, QStringLiteral("btnTestFormatNumeru"), QStringLiteral("TEST"));
@@ -228,17 +228,19 @@ void TfrmKonfig::buildCd(QWidget *page)
     cbAutoNum = check(page, QStringLiteral("cbAutoNum"), QStringLiteral("Automatyczna numeracja "));
     chkCenaInfo = check(page, QStringLiteral("chkCenaInfo"),
                         QStringLiteral("Cena netto i brutto na wydruku (wydruk musi obsługiwać tę opcję)"));
-    chkDomyslnieFPR = check(page, QStringLiteral("chkDomyslnieFPR"), QStringLiteral("Domyślnie włączone naliczanie FPR"),
-                            QStringLiteral("Naliczanie i zapis do rejestru 0,1% wart. netto"));
+    chkDomyslnieFPR =
+        check(page, QStringLiteral("chkDomyslnieFPR"), QStringLiteral("Domyślnie włączone naliczanie FPR"),
+              QStringLiteral("Naliczanie i zapis do rejestru 0,1% wart. netto"));
     chkSposTerminPlat = check(page, QStringLiteral("chkSposTerminPlat"),
                               QStringLiteral("Termin płatności liczony od daty wystawienia faktury"),
                               QStringLiteral("Jeśli opcja wyłączona to termin płatności jest liczony\n"
                                              "od początku okresu sprzedaży"));
-    chkDataSprzedazy2 = check(page, QStringLiteral("chkDataSprzedazy2"),
-                              QStringLiteral("Dodatkowe pole daty do okresu sprzedaży"));
-    auto *variables = new QLabel(QStringLiteral("Zmienne do formatowania numeru dokumentu:\n%NUMER%  - numer dokumentu\n"
-                                                "%ROK% - aktualny rok\n%MIES% - aktualny miesiąc"),
-                                 page);
+    chkDataSprzedazy2 =
+        check(page, QStringLiteral("chkDataSprzedazy2"), QStringLiteral("Dodatkowe pole daty do okresu sprzedaży"));
+    auto *variables =
+        new QLabel(QStringLiteral("Zmienne do formatowania numeru dokumentu:\n%NUMER%  - numer dokumentu\n"
+                                  "%ROK% - aktualny rok\n%MIES% - aktualny miesiąc"),
+                   page);
     variables->setObjectName(QStringLiteral("lblZmienne"));
 
     grid->addWidget(label(page, QStringLiteral("Format numeru faktury"), eNumerFormat), 0, 0);
@@ -257,8 +259,8 @@ void TfrmKonfig::buildCd(QWidget *page)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     connect(btnTestFormatNumeru, &QPushButton::clicked, this, &TfrmKonfig::btnTestFormatNumeruClick);
-    tabOrder({eNumerFormat, btnTestFormatNumeru, eTestNum, eNumerFaktury, cbAutoNum, chkCenaInfo,
-                          chkDomyslnieFPR, chkSposTerminPlat, chkDataSprzedazy2});
+    tabOrder({eNumerFormat, btnTestFormatNumeru, eTestNum, eNumerFaktury, cbAutoNum, chkCenaInfo, chkDomyslnieFPR,
+              chkSposTerminPlat, chkDataSprzedazy2});
 }
 
 void TfrmKonfig::buildFirma(QWidget *page)
@@ -274,12 +276,10 @@ void TfrmKonfig::buildFirma(QWidget *page)
     fbank = named<QLineEdit>(page, QStringLiteral("fbank"));
     fkonto = named<QLineEdit>(page, QStringLiteral("fkonto"));
     chkMalyPodatnik = check(page, QStringLiteral("chkMalyPodatnik"), QStringLiteral("Mały podatnik"));
-    const std::pair<QString, QLineEdit *> rows[] = {{QStringLiteral("Nazwa firmy"), fNazwa},
-                                                    {QStringLiteral("Kod pocztowy i miejscowość"), fmiejsc},
-                                                    {QStringLiteral("Adres"), fadres},
-                                                    {QStringLiteral("Numer identyfikacyjny"), fnip},
-                                                    {QStringLiteral("Bank"), fbank},
-                                                    {QStringLiteral("Nr rachunku"), fkonto}};
+    const std::pair<QString, QLineEdit *> rows[] = {
+        {QStringLiteral("Nazwa firmy"), fNazwa}, {QStringLiteral("Kod pocztowy i miejscowość"), fmiejsc},
+        {QStringLiteral("Adres"), fadres},       {QStringLiteral("Numer identyfikacyjny"), fnip},
+        {QStringLiteral("Bank"), fbank},         {QStringLiteral("Nr rachunku"), fkonto}};
     int row = 0;
     for (const auto &[caption, edit] : rows) {
         grid->addWidget(label(page, caption, edit), row, 0);

@@ -14,23 +14,28 @@ namespace {
 const QString kMain = QString::fromLatin1(AppContext::MainSection);
 const QString kList = QStringLiteral("wydruki.txt");
 
-QString key(const char *name) { return QString::fromUtf8(name); }
+QString key(const char *name)
+{
+    return QString::fromUtf8(name);
+}
 
 } // namespace
 
 const QStringList &Options::textFields()
 {
-    static const QStringList fields{
-        // "Ustawienia podstawowe"
-        QStringLiteral("fmiejwyst"), QStringLiteral("fnazwisko"), QStringLiteral("fPKWIU"),
-        QStringLiteral("cbDomyslnaJm"), QStringLiteral("fKontrahMiejsc"),
-        // "Dane firmy"
-        QStringLiteral("fNazwa"), QStringLiteral("fmiejsc"), QStringLiteral("fadres"), QStringLiteral("fnip"),
-        QStringLiteral("fbank"), QStringLiteral("fkonto")};
+    static const QStringList fields{// "Ustawienia podstawowe"
+                                    QStringLiteral("fmiejwyst"), QStringLiteral("fnazwisko"), QStringLiteral("fPKWIU"),
+                                    QStringLiteral("cbDomyslnaJm"), QStringLiteral("fKontrahMiejsc"),
+                                    // "Dane firmy"
+                                    QStringLiteral("fNazwa"), QStringLiteral("fmiejsc"), QStringLiteral("fadres"),
+                                    QStringLiteral("fnip"), QStringLiteral("fbank"), QStringLiteral("fkonto")};
     return fields;
 }
 
-QString Options::text(const QString &field) const { return texts.value(textFields().indexOf(field)); }
+QString Options::text(const QString &field) const
+{
+    return texts.value(textFields().indexOf(field));
+}
 
 void Options::setText(const QString &field, const QString &value)
 {

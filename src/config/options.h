@@ -14,9 +14,9 @@ struct DateFormatChoice {
     const char *sample;
 };
 inline constexpr std::array<DateFormatChoice, 4> kDateFormats{{{"yyyy-MM-dd", "2011-06-21"},
-                                                                {"dd-MM-yyyy", "21-06-2011"},
-                                                                {"dd MMMM yyyy", "21 czerwiec 2011"},
-                                                                {"MMMM yyyy", "czerwiec 2011"}}};
+                                                               {"dd-MM-yyyy", "21-06-2011"},
+                                                               {"dd MMMM yyyy", "21 czerwiec 2011"},
+                                                               {"MMMM yyyy", "czerwiec 2011"}}};
 // The rates offered as the default one, in the order shown.
 inline constexpr std::array<const char *, 7> kDefaultRates{"23", "8", "5", "0", "22", "7", "3"};
 

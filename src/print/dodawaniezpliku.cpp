@@ -69,9 +69,8 @@ void TfrmDodajWydruk::btnPlikClick()
 {
     // Only an existing file can be chosen; the dialog does not change the working directory.
     const QString start = ePlik->text().isEmpty() ? m_ctx.KatalogProgramu() : ePlik->text();
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Wybierz plik wydruku"), start,
-                                     QStringLiteral("Wzorce wydruków (*.frf);;Wszystkie pliki (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Wybierz plik wydruku"), start,
+                                                      QStringLiteral("Wzorce wydruków (*.frf);;Wszystkie pliki (*)"));
     if (!path.isEmpty())
         ePlik->setText(QDir::toNativeSeparators(path));
 }

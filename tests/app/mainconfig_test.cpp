@@ -1,14 +1,14 @@
 #include "app/NorvataMain.h"
 #include "app/appcontext.h"
 #include "app/widgets/desktopalert.h"
+#include "config/konfig.h"
 #include "config/settings.h"
 #include "core/dates.h"
 #include "core/version.h"
+#include "print/wydruki.h"
 #include "support/datadir.h"
 #include "support/httpserver.h"
 #include "support/scriptedprompt.h"
-#include "print/wydruki.h"
-#include "config/konfig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,11 +16,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,11 +44,15 @@ protected:
     // Settings of a previous run, then the main window's creation and first showing.
     void open(const QString &dataAkt, bool available, const QString &base)
     {
+        open(dataAkt, QString::number(available ? 1 : 0), base);
+    }
+    void open(const QString &dataAkt, const QString &available, const QString &base)
+    {
         ASSERT_TRUE(installDictionary(dir.path()));
         {
             Settings s(dir.filePath(QStringLiteral("norvata.ini")));
             s.writeString(kMain, QStringLiteral("DataAkt"), dataAkt);
-            s.writeFlag(kMain, QStringLiteral("AKTUALIZACJA_DOSTEPNA"), available);
+            s.writeString(kMain, QStringLiteral("AKTUALIZACJA_DOSTEPNA"), available);
             s.writeString(kMain, QStringLiteral("AdresAktualizacji"), base);
             s.writeFlag(kMain, QStringLiteral("PELNYEKRAN"), false);
         }
@@ -61,7 +65,6 @@ protected:
     QTimer *timer() { return window->findChild<QTimer *>(QStringLiteral("tmAktualizacje")); }
     DesktopAlert *alert() { return window->findChild<DesktopAlert *>(QStringLiteral("WersjaAlert")); }
     QString note() { return window->findChild<QLabel *>(QStringLiteral("lblNowaWersja"))->text(); }
-    bool stored(const char *key) { return ctx->settings().readFlag(kMain, QString::fromLatin1(key), false); }
 };
 
 TEST_F(MainConfigTest, CheckedOnlyAfterEightDays)
@@ -74,36 +77,39 @@ TEST_F(MainConfigTest, CheckedOnlyAfterEightDays)
 
 TEST_F(MainConfigTest, TheTimersOneFiringChecksAndAnswers)
 {
-    // stored flag, server answer -> flag after, alert shown, note shown
+    // stored flag, server answer -> flag after, alert shown, note shown. A flag of 2 counts as off, so that
+    // the answer's 0 can be told from it.
     struct Case {
-        bool before;
+        const char *before;
         const char *body; // nullptr: the server is not there
-        bool after, shown, noted;
+        const char *after;
+        bool shown, noted;
     };
-    for (const Case &c : {Case{false, "9.99", true, true, true}, Case{true, "1.0", false, false, true},
-                          Case{true, nullptr, true, false, true}, Case{false, "1.100", false, false, false}}) {
+    for (const Case &c : {Case{"2", "9.99", "1", true, true}, Case{"1", "1.0", "0", false, true},
+                          Case{"1", nullptr, "1", false, true}, Case{"2", "1.100", "0", false, false}}) {
         SCOPED_TRACE(c.body ? c.body : "(unreachable)");
         LocalHttpServer gone;
         gone.close();
         server.body = c.body ? QByteArray(c.body) : QByteArray();
-        open(daysAgo(8), c.before, c.body ? server.base() : gone.base());
+        open(daysAgo(8), QString::fromLatin1(c.before), c.body ? server.base() : gone.base());
         ASSERT_TRUE(timer()->isActive());
         EXPECT_EQ(timer()->interval(), 15000);
 
-        const qsizetype requests = server.requests.size();
         timer()->setInterval(1);
-        // The answer arrives once the thread has its reply; an unreachable server answers nothing.
-        QTest::qWaitFor([&] { return server.requests.size() > requests && (stored("AKTUALIZACJA_DOSTEPNA") == c.after); },
-                        c.body ? 5000 : 1000);
-        QTest::qWait(50);
+        const auto flag = [&] { return ctx->settings().readString(kMain, QStringLiteral("AKTUALIZACJA_DOSTEPNA")); };
+        if (c.body)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return flag() != QLatin1String(c.before); }, 5000));
+        else
+            QTest::qWait(500); // an unreachable server answers nothing
         EXPECT_FALSE(timer()->isActive());
         EXPECT_EQ(ctx->settings().readString(kMain, QStringLiteral("DataAkt")), daysAgo(0));
-        EXPECT_EQ(stored("AKTUALIZACJA_DOSTEPNA"), c.after);
+        EXPECT_EQ(flag(), QLatin1String(c.after));
         EXPECT_EQ(alert()->isVisible(), c.shown);
         if (c.shown) {
             EXPECT_EQ(alert()->header(), QStringLiteral("    Informacja"));
-            EXPECT_EQ(alert()->message(),
-                      QStringLiteral("Dostępna jest nowa wersja\n programu Norvata.\nKliknij tutaj, aby poznać szczegóły."));
+            EXPECT_EQ(
+                alert()->message(),
+                QStringLiteral("Dostępna jest nowa wersja\n programu Norvata.\nKliknij tutaj, aby poznać szczegóły."));
         }
         EXPECT_EQ(note(), c.noted ? kNote : QString());
         window.reset();

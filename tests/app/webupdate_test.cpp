@@ -19,8 +19,8 @@ int check(const QString &base, const QString &current)
     WebCheck thread(TWebCheckParams{base, current, {}});
     int answer = -1;
     QObject receiver;
-    QObject::connect(&thread, &WebCheck::WM_WERSJA, &receiver, [&](int wParam) { answer = wParam; },
-                     Qt::BlockingQueuedConnection);
+    QObject::connect(
+        &thread, &WebCheck::WM_WERSJA, &receiver, [&](int wParam) { answer = wParam; }, Qt::BlockingQueuedConnection);
     QSignalSpy finished(&thread, &QThread::finished);
     thread.start();
     EXPECT_TRUE(finished.wait(10000));
@@ -85,9 +85,15 @@ TEST(WebCheck, DueAfterSevenWholeDays)
     const QDate today(2024, 3, 10);
     const auto day = [&](int daysAgo) { return QString::number(qint64(daynum::fromDate(today.addDays(-daysAgo)))); };
     // stored "DataAkt" -> due
-    for (const auto &[stored, due] : {std::pair{day(7), false}, {day(8), true}, {day(0), false}, {day(-3), false},
-                                      {day(8) + u".9"_qs, true}, {day(7) + u".9"_qs, false},
-                                      {u"wczoraj"_qs, true}, {QString(), true}, {u"inf"_qs, true}}) {
+    for (const auto &[stored, due] : {std::pair{day(7), false},
+                                      {day(8), true},
+                                      {day(0), false},
+                                      {day(-3), false},
+                                      {day(8) + u".9"_qs, true},
+                                      {day(7) + u".9"_qs, false},
+                                      {u"wczoraj"_qs, true},
+                                      {QString(), true},
+                                      {u"inf"_qs, true}}) {
         ASSERT_TRUE(settings.writeString(kMain, u"DataAkt"_qs, stored));
         EXPECT_EQ(updateCheckDue(settings, today), due) << stored.toStdString();
     }

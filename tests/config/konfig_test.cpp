@@ -10,9 +10,9 @@
 #include "support/appfixture.h"
 #include "support/modal.h"
 
-#include <QComboBox>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -74,15 +74,24 @@ TEST_F(KonfigTest, FreshInstallationShowsTheDialogDefaultsAndSavingStoresEveryKe
     ASSERT_TRUE(ZapiszKonfig(*ctx, shown, &error)) << error.toStdString();
     // key -> value stored
     const std::pair<const char *, const char *> expected[] = {
-        {"fNazwa", ""},           {"fnip", ""},
-        {"cbDomyslnaJm", "szt."}, {"PodglądWydruku", "1"},
-        {"ZapisWydruków", "1"},   {"DomyslnaStawka", "23"},
-        {"DomyslnaJm", "szt."},   {"NumerFaktury", "1"},
-        {"FormatNumeru", "%NUMER%/%ROK%"}, {"AutoNumeracja", "0"},
-        {"IloscFormat", "2"},     {"MalyPodatnik", "0"},
-        {"NALICZAJFPR", "0"},     {"SPOSOBTERMINPLATNOSCI", "1"},
-        {"DATASPRZEDAZY2", "0"},  {"PELNYEKRAN", "1"},
-        {"FormatDaty", "yyyy-MM-dd"}, {"Wydruk_CenaInfo", "<brak>"},
+        {"fNazwa", ""},
+        {"fnip", ""},
+        {"cbDomyslnaJm", "szt."},
+        {"PodglądWydruku", "1"},
+        {"ZapisWydruków", "1"},
+        {"DomyslnaStawka", "23"},
+        {"DomyslnaJm", "szt."},
+        {"NumerFaktury", "1"},
+        {"FormatNumeru", "%NUMER%/%ROK%"},
+        {"AutoNumeracja", "0"},
+        {"IloscFormat", "2"},
+        {"MalyPodatnik", "0"},
+        {"NALICZAJFPR", "0"},
+        {"SPOSOBTERMINPLATNOSCI", "1"},
+        {"DATASPRZEDAZY2", "0"},
+        {"PELNYEKRAN", "1"},
+        {"FormatDaty", "yyyy-MM-dd"},
+        {"Wydruk_CenaInfo", "<brak>"},
         {"ObliczeniaBrutto", "<brak>"}, // unchanged modes are not written
     };
     for (const auto &[key, value] : expected)
@@ -106,7 +115,7 @@ TEST_F(KonfigTest, StoredValuesShowAndSaveBackUnchanged)
     EXPECT_EQ(o.text(QStringLiteral("fNazwa")), QStringLiteral("Piekarnia \"Róża\" Sp. z o.o."));
     EXPECT_EQ(o.stawka, QStringLiteral("8"));
     EXPECT_EQ(o.domyslnaJm, QStringLiteral("kg")); // "DomyslnaJM" by hand is the same key
-    EXPECT_EQ(o.formatDaty, 3);                     // "czerwiec 2011"
+    EXPECT_EQ(o.formatDaty, 3);                    // "czerwiec 2011"
     EXPECT_EQ(o.iloscFormat, 3);
     EXPECT_TRUE(o.autoNumeracja);
     EXPECT_FALSE(o.naliczajFPR); // 2 is off
@@ -116,10 +125,15 @@ TEST_F(KonfigTest, StoredValuesShowAndSaveBackUnchanged)
 
     ASSERT_TRUE(ZapiszKonfig(*ctx, o, nullptr));
     EXPECT_EQ(fileBytes(list()), listBefore);
-    for (const auto &[key, value] :
-         {std::pair{"DomyslnaStawka", "8"}, {"DomyslnaJm", "kg"}, {"FormatDaty", "MMMM yyyy"}, {"NumerFaktury", "57"},
-          {"FormatNumeru", "FV/%NUMER%/%MIES%/%ROK%"}, {"NALICZAJFPR", "0"}, {"Wydruk_CenaInfo", "1"},
-          {"fNazwa", "Piekarnia \"Róża\" Sp. z o.o."}, {"cbDomyslnaJm", "kg"}})
+    for (const auto &[key, value] : {std::pair{"DomyslnaStawka", "8"},
+                                     {"DomyslnaJm", "kg"},
+                                     {"FormatDaty", "MMMM yyyy"},
+                                     {"NumerFaktury", "57"},
+                                     {"FormatNumeru", "FV/%NUMER%/%MIES%/%ROK%"},
+                                     {"NALICZAJFPR", "0"},
+                                     {"Wydruk_CenaInfo", "1"},
+                                     {"fNazwa", "Piekarnia \"Róża\" Sp. z o.o."},
+                                     {"cbDomyslnaJm", "kg"}})
         EXPECT_EQ(stored(key), QString::fromUtf8(value)) << key;
     EXPECT_EQ(ctx->FormatDaty(), QStringLiteral("MMMM yyyy"));
 }
@@ -140,9 +154,12 @@ TEST_F(KonfigTest, ChangedModeNumberAndDateFormatOnSaving)
     EXPECT_EQ(stored("DomyslnaStawka"), QStringLiteral("23"));
 
     // With no date format chosen: position, stored format -> format saved
-    for (const auto &[position, kept, saved] :
-         {std::tuple{-1, "dd.MM.yyyy", "dd.MM.yyyy"}, {-1, "MMMM", "MMMM"}, {-1, "", "yyyy-MM-dd"},
-          {-1, "abc", "yyyy-MM-dd"}, {-1, "'Dzień'", "yyyy-MM-dd"}, {2, "dd.MM.yyyy", "dd MMMM yyyy"}})
+    for (const auto &[position, kept, saved] : {std::tuple{-1, "dd.MM.yyyy", "dd.MM.yyyy"},
+                                                {-1, "MMMM", "MMMM"},
+                                                {-1, "", "yyyy-MM-dd"},
+                                                {-1, "abc", "yyyy-MM-dd"},
+                                                {-1, "'Dzień'", "yyyy-MM-dd"},
+                                                {2, "dd.MM.yyyy", "dd MMMM yyyy"}})
         EXPECT_EQ(chosenDateFormat(position, QString::fromUtf8(kept)), QString::fromUtf8(saved)) << kept;
 }
 
@@ -246,9 +263,8 @@ TEST_F(KonfigTest, TemplateListChangesReachTheFileOnlyOnSaving)
     ASSERT_FALSE(prompt.shown.isEmpty());
     EXPECT_EQ(prompt.shown.last().text, QStringLiteral("Proszę uzupełnić dane..."));
     EXPECT_EQ(prompt.shown.last().caption, QStringLiteral("Dane niekompletne"));
-    EXPECT_EQ(readPrintListLines(list()),
-              (QStringList{QStringLiteral("KP |Kasa przyjmie |kp.frf"),
-                           QStringLiteral("PRZELEW |Polecenie przelewu |przelew.frf")}));
+    EXPECT_EQ(readPrintListLines(list()), (QStringList{QStringLiteral("KP |Kasa przyjmie |kp.frf"),
+                                                       QStringLiteral("PRZELEW |Polecenie przelewu |przelew.frf")}));
 }
 
 TEST_F(KonfigTest, IndexRebuildRecreatesTheIndexFilesAndReopensTheTables)

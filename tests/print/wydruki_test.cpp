@@ -38,7 +38,8 @@ TEST(PrintListFile, WrittenLinesReadBackAsTheyStoodWithTheirFields)
     ASSERT_TRUE(writePrintList(path, lines));
 
     const QByteArray bytes = fileBytes(path);
-    EXPECT_TRUE(bytes.startsWith("FAKTURA |Faktura VAT |faktura.frf\r\nWP\xA3" "ATA |"));
+    EXPECT_TRUE(bytes.startsWith("FAKTURA |Faktura VAT |faktura.frf\r\nWP\xA3"
+                                 "ATA |"));
     EXPECT_TRUE(bytes.endsWith("kp.frf\r\n"));
     EXPECT_EQ(readPrintListLines(path), lines);
     const QList<PrintType> read = readPrintList(path);
@@ -98,11 +99,11 @@ TEST(PrintListFile, NewEntryRefusedWithAMessage)
     struct Case {
         const char *name, *description, *file, *message, *caption;
     };
-    for (const Case &c : {Case{"", "Opis", "a.frf", "Proszę uzupełnić dane...", "Dane niekompletne"},
-                          Case{"   ", "Opis", "a.frf", "Proszę uzupełnić dane...", "Dane niekompletne"},
-                          Case{"A|B", "Opis", "a.frf", "znaku \"|\"", ""},
-                          Case{"A", "Opis", "/tmp/x|y.frf", "znaku \"|\"", ""},
-                          Case{"Faktura \xF0\x9F\x98\x80", "", "a.frf", "\"\xF0\x9F\x98\x80\"", ""}}) {
+    for (const Case &c :
+         {Case{"", "Opis", "a.frf", "Proszę uzupełnić dane...", "Dane niekompletne"},
+          Case{"   ", "Opis", "a.frf", "Proszę uzupełnić dane...", "Dane niekompletne"},
+          Case{"A|B", "Opis", "a.frf", "znaku \"|\"", ""}, Case{"A", "Opis", "/tmp/x|y.frf", "znaku \"|\"", ""},
+          Case{"Faktura \xF0\x9F\x98\x80", "", "a.frf", "\"\xF0\x9F\x98\x80\"", ""}}) {
         ScriptedPrompt prompt;
         EXPECT_FALSE(newPrintTypeLine(prompt, QString::fromUtf8(c.name), QString::fromUtf8(c.description),
                                       QString::fromUtf8(c.file)));

@@ -52,9 +52,15 @@ void DesktopAlert::popup(const QString &header, const QString &message, int mill
     m_timer.start(milliseconds);
 }
 
-QString DesktopAlert::header() const { return m_header->text(); }
+QString DesktopAlert::header() const
+{
+    return m_header->text();
+}
 
-QString DesktopAlert::message() const { return m_message->text(); }
+QString DesktopAlert::message() const
+{
+    return m_message->text();
+}
 
 void DesktopAlert::mouseReleaseEvent(QMouseEvent *event)
 {
