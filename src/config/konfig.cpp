@@ -181,23 +181,26 @@ void TfrmKonfig::buildPodstawowe(QWidget *page)
     cbPodglad = check(page, QStringLiteral("cbPodglad"), QStringLiteral("Podgląd wydruku"));
     cbZapisWydrukow = check(page, QStringLiteral("cbZapisWydrukow"), QStringLiteral("Zapis wydruków do archiwum"));
 
-    grid->addWidget(label(page, QStringLiteral("Miejsce wystawienia"), fmiejwyst), 0, 0);
-    grid->addWidget(fmiejwyst, 0, 1);
-    grid->addWidget(label(page, QStringLiteral("Nazwisko osoby wystawiającej"), fnazwisko), 0, 2);
-    grid->addWidget(fnazwisko, 0, 3);
-    grid->addWidget(label(page, QStringLiteral("Format daty"), cbbFormatDaty), 1, 0);
-    grid->addWidget(cbbFormatDaty, 1, 1);
-    grid->addWidget(label(page, QStringLiteral("Domyślna\nstawka VAT"), cbDomyslnaStawka), 1, 2);
-    grid->addWidget(cbDomyslnaStawka, 1, 3);
-    grid->addWidget(label(page, QStringLiteral("Domyślny symbol PKWiU"), fPKWIU), 2, 0);
-    grid->addWidget(fPKWIU, 2, 1);
-    grid->addWidget(label(page, QStringLiteral("Domyślna\njednostka miary"), cbDomyslnaJm), 2, 2);
-    grid->addWidget(cbDomyslnaJm, 2, 3);
-    grid->addWidget(label(page, QStringLiteral("Format wyświetlania\nilości (miejsca po przecinku)"), eDisplayFormat),
-                    3, 0);
-    grid->addWidget(eDisplayFormat, 3, 1);
-    grid->addWidget(label(page, QStringLiteral("Domyślny kod i miejscowość\nkontrahenta"), fKontrahMiejsc), 3, 2);
-    grid->addWidget(fKontrahMiejsc, 3, 3);
+    // Two label and field pairs a row.
+    const std::pair<QString, QWidget *> fields[] = {
+        {QStringLiteral("Miejsce wystawienia"), fmiejwyst},
+        {QStringLiteral("Nazwisko osoby wystawiającej"), fnazwisko},
+        {QStringLiteral("Format daty"), cbbFormatDaty},
+        {QStringLiteral("Domyślna\nstawka VAT"), cbDomyslnaStawka},
+        {QStringLiteral("Domyślny symbol PKWiU"), fPKWIU},
+        {QStringLiteral("Domyślna\njednostka miary"), cbDomyslnaJm},
+        {QStringLiteral("Format wyświetlania\nilości (miejsca po przecinku)"), eDisplayFormat},
+        {QStringLiteral("Domyślny kod i miejscowość kontrahenta"), fKontrahMiejsc}};
+    for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
+        const auto &[caption, field] = fields[i];
+        QLabel *l = label(page, caption, field);
+        if (field == fKontrahMiejsc) {
+            l->setWordWrap(true); // the longest caption takes two lines
+            l->setMinimumWidth(l->fontMetrics().horizontalAdvance(caption) * 2 / 3);
+        }
+        grid->addWidget(l, i / 2, i % 2 * 2);
+        grid->addWidget(field, i / 2, i % 2 * 2 + 1);
+    }
     grid->addWidget(cbBrutto, 4, 0, 1, 2);
     grid->addWidget(cbPodglad, 5, 0, 1, 2);
     grid->addWidget(cbZapisWydrukow, 6, 0, 1, 2);
