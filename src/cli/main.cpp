@@ -14,6 +14,9 @@ int runCheck(CliContext &ctx, const QStringList &args);
 int runCalc(CliContext &ctx, const QStringList &args);
 int runImportCustomers(CliContext &ctx, const QStringList &args);
 int runImportProducts(CliContext &ctx, const QStringList &args);
+int runImportInvoice(CliContext &ctx, const QStringList &args);
+int runRegister(CliContext &ctx, const QStringList &args);
+int runPay(CliContext &ctx, const QStringList &args);
 
 namespace {
 
@@ -21,18 +24,26 @@ const CliCommand kCommands[] = {
     {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
      "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
     {"check", "[--reindex]",
-     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
-     runCheck},
+     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)", runCheck},
     {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartość dokumentu / computes a document", runCalc},
     {"import-customers", "FILE.csv",
      "kontrahenci z pliku CSV, wszystkie wiersze albo żaden / customers from a CSV file, all rows or none",
      runImportCustomers},
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
+    {"import-invoice", "FILE.json|- [--replace]",
+     "zapisuje dokument w rejestrze, numer już zapisany tylko z --replace / saves a document to the register",
+     runImportInvoice},
+    {"register", "[--from yyyy-MM-dd --to yyyy-MM-dd [--field DATAF|DATAPLAT]] [--paid|--unpaid] [--order TAG]",
+     "rejestr dokumentów jako CSV z sumami / the register as CSV with its sums", runRegister},
+    {"pay", "NUMER AMOUNT", "zapisuje wpłatę na dokument / records a payment against a document", runPay},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
-std::span<const CliCommand> commands() { return {kCommands, std::size(kCommands) - 1}; }
+std::span<const CliCommand> commands()
+{
+    return {kCommands, std::size(kCommands) - 1};
+}
 
 void printHelp(QTextStream &out)
 {
@@ -44,14 +55,16 @@ void printHelp(QTextStream &out)
         << "  --help       print this help\n\n"
         << "Commands:\n";
     for (const CliCommand &c : commands())
-        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary << '\n';
+        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary
+            << '\n';
 }
 
 } // namespace
 
 int usageError(CliContext &ctx, const QString &message)
 {
-    ctx.err << "norvata-cli: " << message << '\n' << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
+    ctx.err << "norvata-cli: " << message << '\n'
+            << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
     ctx.err.flush();
     return ExitUsage;
 }
