@@ -24,6 +24,7 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/table.h"
+#include "register/rejestr.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,6 +251,7 @@ void TfrmMain::buildTopPanel(QWidget *top)
     for (QToolButton *b : {btnNowy, btnKonfig, btnRejestr, btnArchiwumWydrukow, LbSpeedButton1})
         row->addWidget(b);
     connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(this); });
+    connect(btnRejestr, &QToolButton::clicked, this, &TfrmMain::btnRejestrClick);
 }
 
 void TfrmMain::buildHeaderPanel(QWidget *header)
@@ -669,6 +671,20 @@ void TfrmMain::eOdbiorcaButtonClick()
             m_ctx.header().customerPicked(m_ctx.dm().tbKontrah.field(QStringLiteral("SKROT")).asString());
         return true;
     });
+}
+
+void TfrmMain::btnRejestrClick()
+{
+    NV_TRACE("btnRejestrClick");
+    // A line still being typed belongs to the document the register may replace.
+    if (!lineCommand([&] { document().completeLine(); }))
+        return;
+    NorvataApplication::guarded([&] {
+        TfrmRejestr browser(m_ctx, this);
+        browser.exec();
+        return true;
+    });
+    grPozycje->setFocus();
 }
 
 void TfrmMain::btnZapisRejestrClick()
