@@ -284,6 +284,9 @@ void TfrmMain::buildHeaderPanel(QWidget *header)
     };
     eDataSprzedazy = dateEdit(QStringLiteral("eDataSprzedazy"));
     eDataSprzedazy2 = dateEdit(QStringLiteral("eDataSprzedazy2"));
+    // A reopened document without a second sale date shows the field blank: its lowest date means none.
+    eDataSprzedazy2->setMinimumDate(QDate(1900, 1, 1));
+    eDataSprzedazy2->setSpecialValueText(QStringLiteral(" "));
     chkData2 = new QCheckBox(QStringLiteral("Dodatkowa data"), header);
     chkData2->setObjectName(QStringLiteral("chkData2"));
     chkData2->setToolTip(QStringLiteral("Dodatkowa data sprzedaży"));
@@ -594,7 +597,9 @@ void TfrmMain::bindHeader()
     connect(actOdbiorca, &QAction::triggered, this, &TfrmMain::eOdbiorcaButtonClick);
     connect(eNrFaktury, &QLineEdit::textChanged, &h, &DocumentHeader::setNumer);
     connect(eDataSprzedazy, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy);
-    connect(eDataSprzedazy2, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy2);
+    connect(eDataSprzedazy2, &QDateEdit::dateChanged, &h, [this, &h](QDate date) {
+        h.setDataSprzedazy2(date == eDataSprzedazy2->minimumDate() ? QDate() : date);
+    });
     connect(eDataFaktury, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataFaktury);
     connect(chkData2, &QCheckBox::toggled, &h, &DocumentHeader::setDodatkowaData);
     connect(chkTrzymajDate, &QCheckBox::toggled, &h, &DocumentHeader::setTrzymajDate);
@@ -643,6 +648,8 @@ void TfrmMain::showHeader()
                               {eDataFaktury, h.dataFaktury()}})
         if (date.isValid())
             edit->setDate(date);
+    if (!h.dataSprzedazy2().isValid())
+        eDataSprzedazy2->setDate(eDataSprzedazy2->minimumDate());
     chkData2->setChecked(h.dodatkowaData());
     eDataSprzedazy2->setVisible(h.dodatkowaData());
     chkTrzymajDate->setChecked(h.trzymajDate());

@@ -173,6 +173,7 @@ TEST_F(BrowserTest, DoubleClickLoadsTheDocumentIntoTheEditorInItsMode)
     QSignalSpy ready(&window, &TfrmMain::firstShowDone);
     window.show();
     ASSERT_TRUE(ready.wait(5000));
+    child<QDateEdit>(&window, "eDataSprzedazy2")->setDate(QDate(2020, 5, 5));
     ASSERT_TRUE(ctx->document().ObliczeniaBrutto());
 
     QTimer::singleShot(0, [&] {
@@ -193,6 +194,7 @@ TEST_F(BrowserTest, DoubleClickLoadsTheDocumentIntoTheEditorInItsMode)
     EXPECT_EQ(child<QLabel>(&window, "lblObliczenia")->text(), u" Obliczenia od cen netto"_qs);
     EXPECT_EQ(child<QTableView>(&window, "grPozycje")->model()->rowCount(), 1);
     EXPECT_EQ(child<QLabel>(&window, "lbWartosc")->text(), u"800,00 "_qs);
+    EXPECT_EQ(child<QDateEdit>(&window, "eDataSprzedazy2")->text().trimmed(), QString()); // none stored
     EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
