@@ -17,6 +17,7 @@ int runImportProducts(CliContext &ctx, const QStringList &args);
 int runImportInvoice(CliContext &ctx, const QStringList &args);
 int runRegister(CliContext &ctx, const QStringList &args);
 int runPay(CliContext &ctx, const QStringList &args);
+int runDemo(CliContext &ctx, const QStringList &args);
 
 namespace {
 
@@ -37,6 +38,8 @@ const CliCommand kCommands[] = {
     {"register", "[--from yyyy-MM-dd --to yyyy-MM-dd [--field DATAF|DATAPLAT]] [--paid|--unpaid] [--order TAG]",
      "rejestr dokumentów jako CSV z sumami / the register as CSV with its sums", runRegister},
     {"pay", "NUMER AMOUNT", "zapisuje wpłatę na dokument / records a payment against a document", runPay},
+    {"demo", "--documents N [--seed S]",
+     "przykładowa firma w pustym katalogu danych / fills an empty data directory with a sample firm", runDemo},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 

@@ -131,3 +131,32 @@ TEST_F(RegisterCliTest, RegisterFiltersOrdersAndSumsAsTheBrowser)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DemoCliTest, FillsAnEmptyDirectoryOnce)
+{
+    QTemporaryDir empty; // not even the dictionary: it comes from beside the program
+    const CliRun demo =
+        runCli({u"--data"_qs, empty.path(), u"demo"_qs, u"--documents"_qs, u"60"_qs, u"--seed"_qs, u"5"_qs});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    EXPECT_TRUE(demo.out.startsWith(u"Kontrahentów: 300, towarów: 2000, dokumentów: 60"_qs)) << demo.out.toStdString();
+
+    const CliRun all = runCli({u"--data"_qs, empty.path(), u"register"_qs});
+    QStringList rows = all.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 62); // title, documents, sums
+    int settled = 0, partly = 0;
+    for (const QString &row : rows.mid(1, 60)) {
+        const QStringList cells = row.split(u';');
+        settled += cells[7] == u"T"_qs;
+        partly += cells[7] == u"F"_qs && cells[6] != u"0.00"_qs;
+    }
+    EXPECT_GT(settled, 5);
+    EXPECT_GT(partly, 0);
+
+    const CliRun again = runCli({u"--data"_qs, empty.path(), u"demo"_qs, u"--documents"_qs, u"5"_qs});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(u"nie jest pusty"_qs)) << again.err.toStdString();
+}
+
+} // namespace
