@@ -106,6 +106,20 @@ public:
     RegisterModel(data::Table &table, int quantityPlaces, QObject *parent)
         : TableModel(table, parent), m_quantityPlaces(quantityPlaces)
     {
+        // The record indicator follows the current row.
+        connect(this, &CursorModel::currentRowChanged, this, [this](int row) {
+            for (int r : {m_marked, row})
+                if (r >= 0 && r < rowCount())
+                    emit headerDataChanged(Qt::Vertical, r, r);
+            m_marked = row;
+        });
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+            return section == currentRow() ? QStringLiteral("\u25B8") : QString();
+        return TableModel::headerData(section, orientation, role);
     }
 
     bool settled(int row) const
@@ -143,6 +157,7 @@ public:
 
 private:
     int m_quantityPlaces;
+    int m_marked = -1;
 };
 
 namespace {
@@ -405,8 +420,11 @@ void TfrmRejestr::buildGrid()
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->verticalHeader()->setFixedWidth(16);
     grid->horizontalHeader()->setFixedHeight(20);
+    // Every other row in the light 3D colour: half way between the base and the midlight.
     QPalette p = grid->palette();
-    p.setColor(QPalette::AlternateBase, p.color(QPalette::Midlight));
+    const QColor base = p.color(QPalette::Base), mid = p.color(QPalette::Midlight);
+    p.setColor(QPalette::AlternateBase,
+               QColor((base.red() + mid.red()) / 2, (base.green() + mid.green()) / 2, (base.blue() + mid.blue()) / 2));
     grid->setPalette(p);
     m_model = new RegisterModel(m_view->table(), quantityDecimals(m_ctx.settings()), grid);
     const QList<ColumnSpec> columns = defaultRegisterColumns();
