@@ -27,6 +27,8 @@ constexpr int kLockTries = 400; // 5 ms apart: two seconds for another instance 
 constexpr int kMaxHeaderLength = 65535;
 // Records a change holds in memory before they go to the file ahead of its commit point.
 constexpr std::size_t kHeldLimit = 8u << 20;
+// Bytes after the last record kept to be put back: the end-of-file mark, or a little more another program left.
+constexpr std::int64_t kMaxTail = 64 * 1024;
 
 std::uint32_t le32(const unsigned char *p)
 {
@@ -576,6 +578,9 @@ const FileChange &DbfFile::beginChange(Change *change, int id)
     c->size = m_io->size();
     c->header.resize(fmt::kHeaderSize);
     c->header.resize(static_cast<qsizetype>(m_io->readAt(0, c->header.data(), fmt::kHeaderSize)));
+    const std::int64_t dataEnd = m_headerLength + std::int64_t(m_recordCount) * m_recordLength;
+    c->tail.resize(static_cast<qsizetype>(std::clamp<std::int64_t>(c->size - dataEnd, 0, kMaxTail)));
+    c->tail.resize(static_cast<qsizetype>(m_io->readAt(dataEnd, c->tail.data(), c->tail.size())));
     if (m_memo) {
         c->memoName = m_memo->fileName();
         c->memoSize = m_memo->fileSize();
@@ -622,6 +627,7 @@ void DbfFile::undoChange()
         m_io->writeAt(m_headerLength + std::int64_t(recno - 1) * m_recordLength, before.data(), m_recordLength);
     m_io->writeAt(0, c.header.constData(), c.header.size());
     m_io->truncate(c.size);
+    m_io->writeAt(m_headerLength + std::int64_t(c.recordCount) * m_recordLength, c.tail.constData(), c.tail.size());
     if (m_memo && c.memoSize >= 0)
         m_memo->restore(c.memoSize, c.memoHeader);
     m_recordCount = c.recordCount;

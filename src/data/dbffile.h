@@ -48,6 +48,7 @@ struct FileChange {
     std::uint32_t recordCount = 0; // when the change first wrote to the file
     std::int64_t size = 0;
     QByteArray header;        // the first bytes: version, date, record count
+    QByteArray tail;          // what follows the last record (the end-of-file mark), which an append covers
     QString memoName;         // the memo file's name, with memoSize -1 when there is none
     std::int64_t memoSize = -1;
     QByteArray memoHeader;

@@ -23,7 +23,9 @@ namespace {
 
 // The journal is a run of frames after a magic line: length, kind, payload, checksum. A frame cut short by
 // a stop, or one whose checksum fails, ends the journal: nothing after it was ever relied on.
-const QByteArray kMagic = QByteArrayLiteral("NVJRNL1\n");
+// A constant, not an object: the journal may be written before the program's objects are built.
+constexpr char kMagic[] = "NVJRNL1\n";
+constexpr qsizetype kMagicSize = sizeof kMagic - 1;
 
 enum Kind : char {
     kBegin = 'B',  // the change's description
@@ -56,7 +58,7 @@ std::vector<Frame> readFrames(const QByteArray &bytes)
     std::vector<Frame> frames;
     if (!bytes.startsWith(kMagic))
         return frames;
-    qsizetype at = kMagic.size();
+    qsizetype at = kMagicSize;
     while (at + 7 <= bytes.size()) {
         const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData() + at);
         const quint32 length = p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24);
@@ -92,6 +94,7 @@ struct TableRecord {
     quint16 headerLength = 0;
     quint16 recordLength = 0;
     QByteArray header;
+    QByteArray tail;
     QString memoName;
     qint64 memoSize = -1;
     QByteArray memoHeader;
@@ -111,6 +114,7 @@ QByteArray tablePayload(int id, const DbfFile &file, const FileChange &fc)
     s << (tags.empty() ? QString() : nameIn(CdxIndex::pathFor(file.path()))) << quint32(tags.size());
     for (const CdxTagInfo &t : tags)
         s << t.name << t.expression << t.forExpression << t.descending << t.unique;
+    s << fc.tail;
     return out;
 }
 
@@ -127,6 +131,7 @@ bool readTable(const QByteArray &payload, qint32 &id, TableRecord &t)
         s >> tag.name >> tag.expression >> tag.forExpression >> tag.descending >> tag.unique;
         t.tags.push_back(tag);
     }
+    s >> t.tail;
     return s.status() == QDataStream::Ok && t.recordLength > 0;
 }
 
@@ -145,6 +150,7 @@ QString restoreTable(const QString &dir, const TableRecord &t)
             io->writeAt(t.headerLength + qint64(recno - 1) * t.recordLength, bytes.constData(), bytes.size());
         io->writeAt(0, t.header.constData(), t.header.size());
         io->truncate(t.size);
+        io->writeAt(t.headerLength + qint64(t.recordCount) * t.recordLength, t.tail.constData(), t.tail.size());
         io->flush();
     }
     if (t.memoSize >= 0 && QFileInfo::exists(dir + t.memoName)) {
@@ -192,8 +198,8 @@ public:
         const bool existed = QFileInfo::exists(path);
         m_io = openPosixFile(path, existed ? OpenMode::ReadWrite : OpenMode::Create);
         m_io->truncate(0);
-        m_io->writeAt(0, kMagic.constData(), kMagic.size());
-        m_end = kMagic.size();
+        m_io->writeAt(0, kMagic, kMagicSize);
+        m_end = kMagicSize;
         m_newFile = !existed;
     }
     void add(char kind, const QByteArray &payload)
