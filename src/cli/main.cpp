@@ -27,8 +27,9 @@ const CliCommand kCommands[] = {
     {"check", "[--reindex]",
      "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)", runCheck},
     {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartość dokumentu / computes a document", runCalc},
-    {"import-customers", "FILE.csv",
-     "kontrahenci z pliku CSV, wszystkie wiersze albo żaden / customers from a CSV file, all rows or none",
+    {"import-customers", "FILE.csv [--update]",
+     "kontrahenci z pliku CSV, wszystkie wiersze albo żaden (--update: zmienia kontrahentów o tym samym skrócie) / "
+     "customers from a CSV file, all rows or none",
      runImportCustomers},
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},

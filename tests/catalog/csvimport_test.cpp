@@ -26,7 +26,7 @@ protected:
 
 TEST_F(CsvImportTest, ChecksEveryRowFirstAndImportsNothingWhenOneIsBad)
 {
-    CsvImport import(table);
+    CsvImport import(table, u"import testowy"_qs);
     const ImportResult bad = import.run("skrot;Nazwa;LIMIT;dokdataw\n"
                                         "ABC;Firma ABC;10,50;2020-01-31\n"
                                         "X;Ta nazwa jest o wiele za długa na to pole;1;\n"
@@ -50,8 +50,8 @@ TEST_F(CsvImportTest, ChecksEveryRowFirstAndImportsNothingWhenOneIsBad)
 
 TEST_F(CsvImportTest, AddsEveryRowThroughTheHooks)
 {
-    CsvImport import(table);
-    import.setRowHook([](QHash<QString, QString> &v, QStringList &warnings) {
+    CsvImport import(table, u"import testowy"_qs);
+    import.setRowHook([](QHash<QString, QString> &v, QStringList &warnings, bool) {
         v[u"SKROT"_qs] = v.value(u"SKROT"_qs).toUpper();
         if (v.value(u"NAZWA"_qs).isEmpty())
             warnings << u"brak nazwy"_qs;
