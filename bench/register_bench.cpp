@@ -10,6 +10,7 @@
 #include "config/columnlayout.h"
 #include "core/prompt.h"
 #include "data/datamodule.h"
+#include "data/journal.h"
 #include "data/memtable.h"
 #include "data/table.h"
 #include "register/demo.h"
@@ -158,33 +159,65 @@ void BM_GridPage(benchmark::State &state)
 }
 BENCHMARK(BM_GridPage)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveHeaderAndFiveLines(benchmark::State &state)
+// A document of five lines typed into the editor, its customer picked, ready to be saved.
+void typeDocument(AppContext &app, const QString &numer)
 {
-    Firm &f = demoFirm();
-    AppContext &app = *f.app;
     Document &doc = app.document();
-    DocumentHeader &header = app.header();
+    doc.setZapisany(true);
+    doc.clearLines();
+    app.header().setNumer(numer);
+    for (int l = 0; l < 5; ++l) {
+        doc.addLine();
+        doc.tbPozycje().setText(LineField::NAZWA, QStringLiteral("Towar %1").arg(l));
+        doc.tbPozycje().setNumber(LineField::ILOSC, 1 + l);
+        doc.tbPozycje().setNumber(LineField::CENABR, 10.5 + l);
+        doc.tbPozycje().post();
+    }
+}
+
+void prepareSaves(AppContext &app)
+{
     data::Table &k = app.dm().tbKontrah;
     k.setOrder(1);
     k.first();
-    header.customerPicked(k.field(QStringLiteral("SKROT")).asString());
-    header.setDataFaktury(QDate::currentDate());
-    header.setDataSprzedazy(QDate::currentDate());
-    doc.setObliczeniaBrutto(true);
-    RegisterStore store(app);
+    app.header().customerPicked(k.field(QStringLiteral("SKROT")).asString());
+    app.header().setDataFaktury(QDate::currentDate());
+    app.header().setDataSprzedazy(QDate::currentDate());
+    app.document().setObliczeniaBrutto(true);
+}
+
+// The save's own work: the lookup, the header with its seven tags and five lines with theirs. Its flush is
+// left out: the saves run inside one change of the benchmark's, committed after the timing.
+void BM_SaveHeaderAndFiveLines(benchmark::State &state)
+{
+    Firm &f = demoFirm();
+    prepareSaves(*f.app);
+    RegisterStore store(*f.app);
     static int n = 0; // the benchmark runs several times over the same register
+    data::Change change(QStringLiteral("pomiar zapisu"), {&f.app->dm().tbRejestr, &f.app->dm().tbFakturyPoz});
     for (auto _ : state) {
         state.PauseTiming();
-        doc.setZapisany(true);
-        doc.clearLines();
-        header.setNumer(QStringLiteral("BENCH/%1").arg(++n));
-        for (int l = 0; l < 5; ++l) {
-            doc.addLine();
-            doc.tbPozycje().setText(LineField::NAZWA, QStringLiteral("Towar %1").arg(l));
-            doc.tbPozycje().setNumber(LineField::ILOSC, 1 + l);
-            doc.tbPozycje().setNumber(LineField::CENABR, 10.5 + l);
-            doc.tbPozycje().post();
+        typeDocument(*f.app, QStringLiteral("BENCH/%1").arg(++n));
+        state.ResumeTiming();
+        if (!store.ZapiszRejestr()) {
+            state.SkipWithError(f.prompt.last.toUtf8().constData());
+            break;
         }
+    }
+    change.commit();
+}
+BENCHMARK(BM_SaveHeaderAndFiveLines)->Unit(benchmark::kMillisecond);
+
+// The same save as the user makes it: its own change, begun and committed, flushes included.
+void BM_SaveWithItsCommit(benchmark::State &state)
+{
+    Firm &f = demoFirm();
+    prepareSaves(*f.app);
+    RegisterStore store(*f.app);
+    static int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        typeDocument(*f.app, QStringLiteral("COMMIT/%1").arg(++n));
         state.ResumeTiming();
         if (!store.ZapiszRejestr()) {
             state.SkipWithError(f.prompt.last.toUtf8().constData());
@@ -192,7 +225,7 @@ void BM_SaveHeaderAndFiveLines(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_SaveHeaderAndFiveLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithItsCommit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -23,6 +23,12 @@ CliSession::~CliSession() = default;
 
 bool CliSession::open()
 {
+    // What the opening did (a table created, an index built, a stopped change undone) is told on the
+    // error stream, apart from the command's output.
+    m_app->dm().onAction = [this](const QString &action) {
+        m_cli.err << action << '\n';
+        m_cli.err.flush();
+    };
     bool opened = false;
     try {
         opened = m_app->dm().openTables();

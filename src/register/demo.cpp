@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "core/rounding.h"
 #include "data/datamodule.h"
+#include "data/journal.h"
 #include "data/memtable.h"
 #include "data/table.h"
 #include "register/settlement.h"
@@ -97,8 +98,13 @@ QString fillDemoFirm(AppContext &app, const DemoOptions &options)
     for (const auto &f : firm)
         settings.writeString(main, QString::fromLatin1(f.key), QString::fromUtf16(f.value));
 
-    // Customers: distinct short names in capitals, as the customer dialog keeps them.
+    // One change for the whole firm: a stopped run leaves the directory as empty as it was, and the saves
+    // inside it reach the disk once, at the end.
     data::Table &k = dm.tbKontrah;
+    data::Table &t = dm.tbTowary;
+    data::Change change(QStringLiteral("przykładowa firma"), {&k, &t, &dm.tbRejestr, &dm.tbFakturyPoz});
+
+    // Customers: distinct short names in capitals, as the customer dialog keeps them.
     QStringList customers;
     for (int i = 0; customers.size() < options.customers; ++i) {
         const QString name = pick(rng, kFirstWords) + pick(rng, kSecondWords);
@@ -114,7 +120,6 @@ QString fillDemoFirm(AppContext &app, const DemoOptions &options)
         k.post();
     }
 
-    data::Table &t = dm.tbTowary;
     std::vector<Product> products;
     for (int i = 0; int(products.size()) < options.products; ++i) {
         Product p;
@@ -200,6 +205,7 @@ QString fillDemoFirm(AppContext &app, const DemoOptions &options)
     }
     doc.setZapisany(true);
     doc.clearLines();
+    change.commit();
     if (options.progress)
         options.progress(options.documents);
     return {};

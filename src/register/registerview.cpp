@@ -7,7 +7,9 @@
 #include "core/trace.h"
 #include "data/FieldByNamHack.h"
 #include "data/datamodule.h"
+#include "data/dbffile.h"
 #include "data/table.h"
+#include "data/writelock.h"
 
 #include "core/dates.h"
 
@@ -190,6 +192,7 @@ void RegisterView::RemoveSettlement()
     if (!hasDocument())
         return;
     data::Table &t = table();
+    const data::WriteLock lock(t.file()->directoryLock());
     t.edit();
     try {
         t.field(QStringLiteral("ZAPLACONO")).setMoney(Money());

@@ -1,6 +1,8 @@
 #include "register/settlement.h"
 
+#include "data/dbffile.h"
 #include "data/table.h"
+#include "data/writelock.h"
 
 #include <QRegularExpression>
 
@@ -12,6 +14,8 @@ void Settlement::prepare()
 {
     if (!wartpot().isZero())
         return;
+    // Read and written under the data directory's lock, so that no other process's payment falls between.
+    const data::WriteLock lock(m_table.file()->directoryLock());
     m_table.edit();
     try {
         m_table.field(QStringLiteral("WARTPOT"))
@@ -52,6 +56,7 @@ Money Settlement::remaining() const
 
 void Settlement::RecordPayment(Money amount, QDate today)
 {
+    const data::WriteLock lock(m_table.file()->directoryLock());
     m_table.edit();
     try {
         const Money paid = zaplacono() + amount;
