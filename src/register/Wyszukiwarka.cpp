@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -151,6 +152,12 @@ bool TfrmWyszukiwarka::eventFilter(QObject *watched, QEvent *event)
 void TfrmWyszukiwarka::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // In the centre of the screen the first time; where the user left it afterwards.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
     edtSzukaj->setFocus();
 }
 

@@ -45,4 +45,5 @@ private:
 
     Prompt &m_prompt;
     std::unique_ptr<RegisterSearch> m_search;
+    bool m_placed = false;
 };
