@@ -100,10 +100,11 @@ void BM_OpenBrowser(benchmark::State &state)
     data::Table &t = f.app->dm().tbRejestr;
     for (auto _ : state) {
         t.setFilter(QStringLiteral("ROZLICZ=.T.")); // what the last opening may have left
-        TableModel model(t);
-        model.setColumns(gridColumns());
+        // As the window opens: the order, no filter and the sums, then the grid reads its rows.
         RegisterView view(*f.app);
         view.open(QStringLiteral("DATA"));
+        TableModel model(t);
+        model.setColumns(gridColumns());
         benchmark::DoNotOptimize(model.rowCount());
         benchmark::DoNotOptimize(view.sum(QStringLiteral("WARTOSC")));
         state.PauseTiming();

@@ -277,24 +277,29 @@ TfrmRejestr::TfrmRejestr(AppContext &context, QWidget *parent)
     auto *filters = new QWidget(this);
     buildFilterRow(filters);
     layout->addWidget(filters);
+
+    // Opening: the stored order, no filter, every document and the sums; done before the grid reads its
+    // rows, so that they are read once.
+    const QString porzadek = m_ctx.settings().readString(kSection, QStringLiteral("PORZADEK"), QStringLiteral("DATA"));
+    try {
+        m_view->open(porzadek);
+    } catch (const data::EngineError &e) {
+        m_ctx.prompt().error(e.message());
+    }
     buildGrid();
     layout->addWidget(grid, 1);
     m_footer = new SumsFooter(
         grid, [this] { actSumujExecute(); }, this);
     layout->addWidget(m_footer);
     buildMenu();
-
-    // Opening: the layout file, the order list, the stored order, no filter, every document.
     grid->loadColumnLayout(m_ctx.dataFile(QStringLiteral("rejestr.cfg")));
     cbbPorzadek->addItems(m_view->orderNames());
-    const QString porzadek = m_ctx.settings().readString(kSection, QStringLiteral("PORZADEK"), QStringLiteral("DATA"));
-    command([&] { m_view->setOrderName(porzadek); });
-    cbbPorzadek->setCurrentIndex(int(m_view->orderNames().indexOf(m_view->orderName())));
-    if (m_view->table().order() == 0)
-        cbbPorzadek->setCurrentIndex(-1);
+    cbbPorzadek->setCurrentIndex(m_view->table().order() == 0 ? -1
+                                                              : int(m_view->orderNames().indexOf(m_view->orderName())));
     connect(cbbPorzadek, &QComboBox::activated, this, &TfrmRejestr::cbbPorzadekChange);
-    SetPaymentFilter(0);
     tbxtmWszystkie->setChecked(true);
+    showSums();
+    updateActions();
     m_storage->restorePlacement(this);
 }
 
