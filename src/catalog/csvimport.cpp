@@ -177,6 +177,10 @@ ImportResult CsvImport::run(const QByteArray &fileBytes)
     if (!result.errors.isEmpty())
         return result;
 
+    // From here on no other process writes the table: the keys read below are still true when the rows are
+    // written, and the rows are written as one change, whole or not at all.
+    data::Change change(m_description, {&m_table});
+
     // The keys the table already holds, among its live records.
     const bool keyed = !m_key.isEmpty() && fields.contains(m_key);
     QHash<QString, QList<std::uint32_t>> existing;
@@ -207,17 +211,16 @@ ImportResult CsvImport::run(const QByteArray &fileBytes)
         for (int i = 0; i < fields.size(); ++i)
             row.values.insert(fields[i], r.fields.value(i));
         if (keyed) {
-            const QString shown = row.values.value(m_key).trimmed();
-            const QString key = data::polishUpper(shown);
+            const QString key = data::polishUpper(row.values.value(m_key).trimmed());
             if (!key.isEmpty()) {
                 if (const auto first = firstLine.constFind(key); first != firstLine.cend()) {
                     result.errors.append({r.line, QStringLiteral("%1 \"%2\" powtarza się w pliku (także wiersz %3)")
-                                                      .arg(m_key, shown)
+                                                      .arg(m_key, key)
                                                       .arg(*first)});
                     if (!repeatedFirst.contains(key)) {
                         repeatedFirst.insert(key, r.line);
                         result.errors.append({*first, QStringLiteral("%1 \"%2\" powtarza się w pliku (także wiersz %3)")
-                                                          .arg(m_key, shown)
+                                                          .arg(m_key, key)
                                                           .arg(r.line)});
                     }
                 } else {
@@ -228,11 +231,11 @@ ImportResult CsvImport::run(const QByteArray &fileBytes)
                     result.errors.append(
                         {r.line, QStringLiteral("%1 \"%2\" już jest w kartotece; aby zaktualizować tamten rekord, "
                                                 "importuj z opcją --update")
-                                     .arg(m_key, shown)});
+                                     .arg(m_key, key)});
                 else if (known != existing.cend() && known->size() > 1)
                     result.errors.append({r.line, QStringLiteral("%1 \"%2\" ma w kartotece %3 rekordy; nie wiadomo, "
                                                                  "który zaktualizować")
-                                                      .arg(m_key, shown)
+                                                      .arg(m_key, key)
                                                       .arg(known->size())});
                 else if (known != existing.cend())
                     row.recno = known->first();
@@ -264,8 +267,6 @@ ImportResult CsvImport::run(const QByteArray &fileBytes)
         return result;
     }
 
-    // Every row is sound: they are written as one change, whole or not at all.
-    data::Change change(m_description, {&m_table});
     for (const Row &row : rows) {
         if (row.recno) {
             m_table.goTo(row.recno);

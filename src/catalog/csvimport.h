@@ -51,7 +51,8 @@ public:
         m_update = update;
     }
 
-    // The table must be open. Reads the whole file, checks every row, then writes them all.
+    // The table must be open. Reads the whole file, checks every row, then writes them all; the directory's
+    // writer lock is held from the first look at the table's records to the last write (see data::Change).
     ImportResult run(const QByteArray &fileBytes);
 
     // The check one value gets before it may be written into a field of the table; empty when it fits.

@@ -607,6 +607,8 @@ void DbfFile::undoChange()
     if (!m_change)
         return;
     FileChange &c = *m_change;
+    if (m_recordCount == c.recordCount && c.before.empty() && (!m_memo || m_memo->fileSize() == c.memoSize))
+        return; // nothing was written
     // The index (and anyone else watching) first, while the records are still readable as the change left them.
     std::vector<char> current(static_cast<size_t>(m_recordLength));
     for (std::uint32_t r = m_recordCount; r > c.recordCount; --r) {

@@ -143,6 +143,10 @@ QString restoreTable(const QString &dir, const TableRecord &t)
     if (!QFileInfo::exists(path))
         return {};
     qint64 appended = 0;
+    const bool untouched = QFileInfo(path).size() == t.size && t.images.empty() &&
+                           (t.memoSize < 0 || QFileInfo(dir + t.memoName).size() == t.memoSize);
+    if (untouched)
+        return {}; // joined, never written: nothing to put back, its index included
     {
         auto io = openPosixFile(path, OpenMode::ReadWrite);
         appended = std::max<qint64>(0, (io->size() - t.headerLength) / t.recordLength - qint64(t.recordCount));
@@ -292,7 +296,8 @@ void Change::join(DbfFile &file)
 {
     if (m_finished)
         throw EngineError(QStringLiteral("Zmiana danych została już zakończona"));
-    if (file.change())
+    // A file that cannot be written takes no part: its writes are refused before they begin.
+    if (file.change() || !file.writable())
         return;
     if (file.directoryLock() != m_lock)
         throw EngineError(file.fileName(), QStringLiteral("tabela nie leży w katalogu danych tej zmiany"));
