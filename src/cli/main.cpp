@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <span>
 
 int runDbf(CliContext &ctx, const QStringList &args);
@@ -14,6 +16,7 @@ int runCheck(CliContext &ctx, const QStringList &args);
 int runCalc(CliContext &ctx, const QStringList &args);
 int runImportCustomers(CliContext &ctx, const QStringList &args);
 int runImportProducts(CliContext &ctx, const QStringList &args);
+int runPrint(CliContext &ctx, const QStringList &args);
 
 namespace {
 
@@ -30,6 +33,9 @@ const CliCommand kCommands[] = {
      runImportCustomers},
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
+    {"print", "NUMER [--type NAME | --template FILE] [--pdf OUT.pdf] [--frp OUT.frp]",
+     "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)",
+     runPrint},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
@@ -59,7 +65,15 @@ int usageError(CliContext &ctx, const QString &message)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays text out with real fonts, which needs a GUI application; it never shows a window.
+    bool printing = false;
+    for (int i = 1; i < argc; ++i)
+        printing = printing || qstrcmp(argv[i], "print") == 0;
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("norvata-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVATA_VERSION));
     QTextStream out(stdout);
