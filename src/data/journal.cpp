@@ -239,7 +239,6 @@ private:
     bool m_unsynced = true;
 };
 
-
 // ---------------------------------------------------------------------------------------------------------
 // Change
 
@@ -314,6 +313,9 @@ void Change::join(DbfFile &file)
         throw;
     }
     m_files.push_back(file.shared_from_this());
+    // The index stays open with the file while the change runs, so that undoing it reaches the index too.
+    if (auto index = indexOf(file))
+        m_indexes.push_back(std::move(index));
 }
 
 void Change::image(DbfFile &file, std::uint32_t recno, const char *before)
@@ -389,6 +391,7 @@ void Change::end()
     for (const auto &f : m_files)
         f->endChange();
     m_files.clear();
+    m_indexes.clear();
     m_lock->setChange(nullptr);
     m_journal.reset();
     try {
@@ -404,8 +407,11 @@ void Change::end()
 void replaceFiles(const QString &directory, const QString &description,
                   const std::vector<std::pair<QString, QString>> &renames, const QStringList &removals)
 {
-    WriteLock lock(directory);
-    const QString dir = DirectoryLock::of(directory)->directory();
+    const auto owner = DirectoryLock::of(directory);
+    if (owner->change())
+        throw EngineError(QStringLiteral("Pliki można zastępować dopiero po zakończeniu zmiany danych w toku"));
+    WriteLock lock(owner);
+    const QString dir = owner->directory();
     {
         JournalWriter journal(dir);
         QByteArray payload;

@@ -13,6 +13,7 @@
 
 namespace data {
 
+class CdxIndex;
 class DbfFile;
 class DirectoryLock;
 class JournalWriter;
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<JournalWriter> m_journal;
     bool m_beginning = true; // the tables named at the start join before one flush of the journal
     std::vector<std::shared_ptr<DbfFile>> m_files;
+    std::vector<std::shared_ptr<CdxIndex>> m_indexes;
     std::vector<Table *> m_tables;
     bool m_finished = false;
 };

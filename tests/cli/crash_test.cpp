@@ -1,12 +1,15 @@
 // The headless tool stopped in the middle of its work, and two of them at once, on real data directories.
 #include "clirunner.h"
 
+#include "core/prompt.h"
+#include "data/datamodule.h"
 #include "data/dbffile.h"
 #include "data/dictionary.h"
 #include "data/engine.h"
 #include "data/fileio.h"
 #include "data/table.h"
 #include "support/datadir.h"
+#include "support/scriptedprompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,6 +283,29 @@ TEST_F(CrashTest, TwoImportsAtOnceEachLandWholeOrOneIsToldWhy)
         EXPECT_TRUE(state.filter(u"NIE KAŻDY"_qs).isEmpty()) << "round " << round;
     }
     EXPECT_GT(landed, 20);
+}
+
+TEST_F(CrashTest, TheProgramsStartUndoesAStoppedImportAndSaysSoOnce)
+{
+    const QString file = writeFile(tmp.filePath(u"cennik.csv"_qs), priceList("Nowy", 200));
+    const QStringList before = tableState(base, u"TOWARY"_qs, kProductFields);
+    ASSERT_EQ(cli(base, {u"import-products"_qs, file}, 400).exitCode, data::kTestExitCode);
+    {
+        ScriptedPrompt prompt;
+        TDM dm(base, prompt);
+        EXPECT_TRUE(dm.openTables());
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
+        EXPECT_TRUE(prompt.shown[0].text.startsWith(
+            u"Przerwana zmiana danych („import towarów z pliku cennik.csv”) została wycofana.\r\nTOWARY: usunięto "
+            "dopisane rekordy: "_qs))
+            << prompt.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(tableState(base, u"TOWARY"_qs, kProductFields), before);
+    ScriptedPrompt prompt;
+    TDM dm(base, prompt);
+    EXPECT_TRUE(dm.openTables());
+    EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
 TEST_F(CrashTest, CheckNamesATableItCanOnlyReadAndAWriteSaysWhy)
