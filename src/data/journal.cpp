@@ -173,7 +173,8 @@ QString restoreTable(const QString &dir, const TableRecord &t)
         }
         try {
             if (!plain)
-                throw EngineError(t.indexName, QStringLiteral("znaczniki z warunkiem budowane są od nowa w kroku indeksów"));
+                throw EngineError(t.indexName,
+                                  QStringLiteral("znaczniki z warunkiem budowane są od nowa w kroku indeksów"));
             rebuildIndexFile(path, tags);
         } catch (const EngineError &e) {
             // Without a sound index file the table opens without one and the index step builds it.
@@ -509,8 +510,8 @@ bool recoverJournal(const QString &directory)
             QByteArray record;
             stream(s) >> id >> recno >> record;
             auto it = tables.find(id);
-            if (s.status() == QDataStream::Ok && it != tables.end() && recno >= 1 &&
-                recno <= it->second.recordCount && record.size() == it->second.recordLength)
+            if (s.status() == QDataStream::Ok && it != tables.end() && recno >= 1 && recno <= it->second.recordCount &&
+                record.size() == it->second.recordLength)
                 it->second.images.emplace(recno, record); // the first image of a record is its state before
         }
     }

@@ -109,9 +109,9 @@ EngineError unencodable(const QString &text, qsizetype at, const QString &field)
     char32_t cp = text[at].unicode();
     if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
         cp = QChar::surrogateToUcs4(text[at], text[at + 1]);
-    return EngineError(QStringLiteral("Znak \"%1\" (U+%2) nie może być zapisany w polu %3 (strona kodowa Windows-1250)")
-                           .arg(QString::fromUcs4(&cp, 1), QString::number(cp, 16).toUpper().rightJustified(4, u'0'),
-                                field));
+    return EngineError(
+        QStringLiteral("Znak \"%1\" (U+%2) nie może być zapisany w polu %3 (strona kodowa Windows-1250)")
+            .arg(QString::fromUcs4(&cp, 1), QString::number(cp, 16).toUpper().rightJustified(4, u'0'), field));
 }
 
 QString dateText(std::int64_t jd, bool german)

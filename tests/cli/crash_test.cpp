@@ -192,7 +192,8 @@ TEST_F(CrashTest, ACustomerUpdateStoppedAtAnyWriteChangesEveryCustomerOrNone)
     for (int i = 0; i < 120; ++i) {
         seed += "K" + QByteArray::number(i) + ";Firma " + QByteArray::number(i) + ";526-025-02-74\n";
         // Every other customer changes its name (in place), and new ones are added.
-        update += (i % 2 ? "K" : "N") + QByteArray::number(i) + ";Nowa nazwa " + QByteArray::number(i) + ";00-001 Warszawa\n";
+        update +=
+            (i % 2 ? "K" : "N") + QByteArray::number(i) + ";Nowa nazwa " + QByteArray::number(i) + ";00-001 Warszawa\n";
     }
     ASSERT_EQ(cli(base, {u"import-customers"_qs, writeFile(tmp.filePath(u"a.csv"_qs), seed)}).exitCode, 0);
     const QString file = writeFile(tmp.filePath(u"zmiany.csv"_qs), update);
@@ -273,7 +274,8 @@ TEST_F(CrashTest, TwoImportsAtOnceEachLandWholeOrOneIsToldWhy)
                 rows += 150;
                 ++landed;
             } else {
-                EXPECT_TRUE(err.contains(u"Dane są używane przez inny proces programu Norvata"_qs)) << err.toStdString();
+                EXPECT_TRUE(err.contains(u"Dane są używane przez inny proces programu Norvata"_qs))
+                    << err.toStdString();
             }
         }
         const QStringList state = tableState(work, u"TOWARY"_qs, kProductFields);
@@ -310,7 +312,8 @@ TEST_F(CrashTest, TheProgramsStartUndoesAStoppedImportAndSaysSoOnce)
 
 TEST_F(CrashTest, CheckNamesATableItCanOnlyReadAndAWriteSaysWhy)
 {
-    ASSERT_EQ(cli(base, {u"import-customers"_qs, writeFile(tmp.filePath(u"a.csv"_qs), "SKROT\nA\nB\nC\n")}).exitCode, 0);
+    ASSERT_EQ(cli(base, {u"import-customers"_qs, writeFile(tmp.filePath(u"a.csv"_qs), "SKROT\nA\nB\nC\n")}).exitCode,
+              0);
     QFile table(base + u"/KONTRAH.dbf"_qs);
     ASSERT_TRUE(table.resize(table.size() - 5)); // the end mark and the last record's last bytes gone
     const CliRun check = cli(base, {u"check"_qs});
