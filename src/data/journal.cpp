@@ -252,8 +252,12 @@ Change::Change(const QString &description, const std::vector<Table *> &tables)
         if (!t->isOpen())
             throw EngineError(t->tableName(), msg::closedTable());
     m_lock = tables.front()->file()->directoryLock();
-    if (m_lock->change())
-        throw EngineError(QStringLiteral("Inna zmiana danych w tym katalogu jest jeszcze w toku"));
+    if (Change *outer = m_lock->change()) {
+        m_outer = outer;
+        for (Table *t : tables)
+            outer->join(*t->file());
+        return;
+    }
     m_lock->acquire();
     try {
         m_journal = std::make_unique<JournalWriter>(m_lock->directory());
@@ -294,6 +298,8 @@ Change::~Change()
 
 void Change::join(DbfFile &file)
 {
+    if (m_outer)
+        return m_outer->join(file);
     if (m_finished)
         throw EngineError(QStringLiteral("Zmiana danych została już zakończona"));
     // A file that cannot be written takes no part: its writes are refused before they begin.
@@ -340,6 +346,15 @@ void Change::commit()
 {
     if (m_finished)
         throw EngineError(QStringLiteral("Zmiana danych została już zakończona"));
+    if (m_outer) {
+        m_finished = true; // the outer change commits it
+        return;
+    }
+    if (m_failedPart) {
+        rollback();
+        throw EngineError(QStringLiteral("Część zmiany danych „%1” nie powiodła się: cała zmiana została wycofana.")
+                              .arg(m_description));
+    }
     // Previous contents on disk first, then the changed records into their files, then everything the
     // change wrote onto the disk, and only then the commit record.
     m_journal->sync();
@@ -363,6 +378,12 @@ void Change::rollback()
 {
     if (m_finished)
         return;
+    if (m_outer) {
+        // Part of a change cannot be undone alone: the outer change undoes everything when it ends.
+        m_finished = true;
+        m_outer->m_failedPart = true;
+        return;
+    }
     std::vector<DbfFile *> files;
     for (const auto &f : m_files)
         files.push_back(f.get());

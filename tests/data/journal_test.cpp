@@ -364,20 +364,45 @@ TEST_F(JournalTest, ASecondWriterWaitsIsRefusedByNameAndThenSeesTheOthersWork)
     EXPECT_EQ(state(dir.path()).filter(u"SKROT: "_qs).first().count(u','), 10); // one entry per record on disk
 }
 
-TEST_F(JournalTest, ChangesAreRefusedWhereTheyCannotBeKeptApart)
+TEST_F(JournalTest, AChangeWithinAChangeIsPartOfItAndCannotFailAlone)
 {
+    const QByteArray dbf = bytesOf(dir.path(), "KONTRAH.dbf");
     Engine engine(u"norvata"_qs, dir.path());
     Table t(engine, u"KONTRAH"_qs);
     EXPECT_THROW(Change(u"x"_qs, {&t}), EngineError); // closed
     t.open();
-    Change change(u"pierwsza"_qs, {&t});
-    EXPECT_THROW(Change(u"druga"_qs, {&t}), EngineError); // one change at a time in a directory
+    auto add = [&](const QString &skrot, bool commit) {
+        Change part(u"część"_qs, {&t});
+        t.append();
+        t.field(u"SKROT"_qs).setString(skrot);
+        t.post();
+        if (commit)
+            part.commit();
+    };
+    {
+        Change whole(u"całość"_qs, {&t});
+        add(u"A1"_qs, true);
+        add(u"A2"_qs, true);
+        whole.commit(); // the parts land with the whole
+    }
+    EXPECT_EQ(t.recCount(), 7u);
+    const QByteArray afterParts = bytesOf(dir.path(), "KONTRAH.dbf");
+    {
+        Change whole(u"całość"_qs, {&t});
+        add(u"B1"_qs, true);
+        add(u"B2"_qs, false); // a part that failed: the whole cannot land without it
+        EXPECT_THROW(whole.commit(), EngineError);
+    }
+    EXPECT_EQ(t.recCount(), 7u);
+    EXPECT_EQ(bytesOf(dir.path(), "KONTRAH.dbf"), afterParts);
+    EXPECT_NE(afterParts, dbf);
 
     QTemporaryDir elsewhere;
     makeTable(elsewhere.path());
     Engine engine2(u"norvata"_qs, elsewhere.path());
     Table foreign(engine2, u"KONTRAH"_qs);
     foreign.open();
+    Change change(u"pierwsza"_qs, {&t});
     EXPECT_THROW(change.join(*foreign.file()), EngineError);
 }
 
