@@ -15,7 +15,6 @@
 #include "data/writelock.h"
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -265,11 +264,9 @@ bool RegisterStore::ZapiszRejestr()
     const Money fpr = doc.NaliczajFPR() ? doc.fprCharge() : Money();
     try {
         // All or nothing: the old document's removal, the new header and every line are one change of
-        // the register. A save that is part of a larger change (the demo firm) belongs to that one.
-        std::optional<data::Change> change;
-        if (!rejestr->file()->directoryLock()->change())
-            change.emplace(QStringLiteral("zapis dokumentu %1 w rejestrze").arg(numer),
-                           std::vector<data::Table *>{rejestr.get(), pozycje.get()});
+        // the register (part of a larger one, such as the demo firm, when one runs).
+        data::Change change(QStringLiteral("zapis dokumentu %1 w rejestrze").arg(numer),
+                            {rejestr.get(), pozycje.get()});
         // The change holds the data directory: what another process may have saved since the question is
         // read again, and the register as it is now decides.
         const std::uint32_t now =
@@ -336,8 +333,7 @@ bool RegisterStore::ZapiszRejestr()
             p.field(QStringLiteral("STAWKA")).setString(l.stawka);
             p.post();
         }
-        if (change)
-            change->commit();
+        change.commit();
     } catch (const data::EngineError &e) {
         for (data::Table *h : {rejestr.get(), pozycje.get()})
             if (h->isOpen() && h->state() != data::Table::State::Browse)

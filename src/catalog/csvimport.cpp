@@ -89,7 +89,8 @@ QString refusedCharacter(const QString &field, char32_t cp)
     if (cp < 0x20 || cp == 0x7F)
         return QStringLiteral("pole %1: znak sterujący %2 jest niedozwolony").arg(field, hex);
     if (cp >= 0x80 && cp <= 0x9F)
-        return QStringLiteral("pole %1: znak sterujący %2 (bajt 0x%3 nie oznacza znaku w Windows-1250) jest niedozwolony")
+        return QStringLiteral(
+                   "pole %1: znak sterujący %2 (bajt 0x%3 nie oznacza znaku w Windows-1250) jest niedozwolony")
             .arg(field, hex)
             .arg(qulonglong(cp), 2, 16, QChar(u'0'));
     return QStringLiteral("pole %1: znak \"%2\" (%3) nie może być zapisany").arg(field, QString::fromUcs4(&cp, 1), hex);

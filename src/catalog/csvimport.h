@@ -23,8 +23,8 @@ struct ImportIssue {
 };
 
 struct ImportResult {
-    int imported = 0; // records added
-    int updated = 0;  // existing records changed (see CsvImport::setKey)
+    int imported = 0;            // records added
+    int updated = 0;             // existing records changed (see CsvImport::setKey)
     QList<ImportIssue> errors;   // any error: nothing was imported
     QList<ImportIssue> warnings; // rows imported with a remark
 };
@@ -36,8 +36,7 @@ public:
     // that changes an existing record (see setKey) from one that adds a record.
     using RowHook = std::function<QString(QHash<QString, QString> &values, QStringList &warnings, bool updating)>;
 
-    explicit CsvImport(data::Table &table, QString description)
-        : m_table(table), m_description(std::move(description))
+    explicit CsvImport(data::Table &table, QString description) : m_table(table), m_description(std::move(description))
     {
     }
 

@@ -40,9 +40,10 @@ CsvImport::RowHook customerImportHook(const QString &place)
 ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes, bool update,
                              const QString &fileName)
 {
-    CsvImport import(kontrah, fileName.isEmpty()
-                                  ? QStringLiteral("import kontrahentów")
-                                  : QStringLiteral("import kontrahentów z pliku %1").arg(QFileInfo(fileName).fileName()));
+    CsvImport import(kontrah,
+                     fileName.isEmpty()
+                         ? QStringLiteral("import kontrahentów")
+                         : QStringLiteral("import kontrahentów z pliku %1").arg(QFileInfo(fileName).fileName()));
     import.setRowHook(customerImportHook(newCustomerPlace(settings)));
     import.setKey(QStringLiteral("SKROT"), update);
     return import.run(fileBytes);

@@ -463,14 +463,17 @@ void CdxIndex::sync()
     m_unsynced = false;
 }
 
+std::shared_ptr<CdxIndex> indexOf(const DbfFile &table)
+{
+    auto &open = registry();
+    const auto it = open.find(&table);
+    return it == open.end() ? nullptr : it->second.lock();
+}
+
 std::vector<CdxTagInfo> indexTagsOf(const DbfFile &table)
 {
     std::vector<CdxTagInfo> tags;
-    auto &open = registry();
-    const auto it = open.find(&table);
-    if (it == open.end())
-        return tags;
-    if (const auto index = it->second.lock())
+    if (const auto index = indexOf(table))
         for (int t = 1; t <= index->tagCount(); ++t)
             tags.push_back(index->m_cdx->tag(t).info());
     return tags;

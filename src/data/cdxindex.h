@@ -153,6 +153,8 @@ private:
 
 // The tags of the index open with `table` in this process, as a change records them; empty when none.
 std::vector<CdxTagInfo> indexTagsOf(const DbfFile &table);
+// The index open with `table` in this process, if any.
+std::shared_ptr<CdxIndex> indexOf(const DbfFile &table);
 // Lays the index file of the table at `tablePath` out afresh with `tags` (in place, so that other processes
 // holding it open read the new file), from the table's records as they are now.
 void rebuildIndexFile(const QString &tablePath, const std::vector<CdxNewTag> &tags);

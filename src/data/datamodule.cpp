@@ -336,8 +336,9 @@ bool TDM::carryRecords(const QString &name, const QString &from, const QString &
         tblTemp2.setReadOnly(false);
         tblTemp2.setExclusive(false);
         tblTemp.setExclusive(false);
-        m_prompt.error(QStringLiteral("Nie można zmienić struktury tabeli %1:\r\n%2\r\nTabela zostanie otwarta bez zmian.")
-                           .arg(name, e.message()));
+        m_prompt.error(
+            QStringLiteral("Nie można zmienić struktury tabeli %1:\r\n%2\r\nTabela zostanie otwarta bez zmian.")
+                .arg(name, e.message()));
         return false;
     }
     tblTemp.setExclusive(false);

@@ -554,6 +554,15 @@ void DbfFile::writeRecord(std::uint32_t recno, const char *record, const char *o
     WriteScope scope(*this);
     if (recno == 0 || recno > m_recordCount)
         throw EngineError(fileName(), QStringLiteral("nie ma rekordu %1").arg(recno));
+    // The index holds keys for what the file holds now, which another instance of the program may have
+    // changed since the caller read the record.
+    thread_local std::vector<char> current;
+    if (!m_exclusive) {
+        current.resize(size_t(m_recordLength));
+        readFromDisk(recno, current.data());
+        patchHeld(recno, 1, current.data());
+        oldRecord = current.data();
+    }
     if (m_change && recno <= m_change->recordCount) {
         holdRecord(recno, record);
         storeInCache(recno, record);

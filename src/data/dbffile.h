@@ -47,9 +47,9 @@ struct FileChange {
     int id = 0;                    // the file's number in the journal
     std::uint32_t recordCount = 0; // when the change first wrote to the file
     std::int64_t size = 0;
-    QByteArray header;        // the first bytes: version, date, record count
-    QByteArray tail;          // what follows the last record (the end-of-file mark), which an append covers
-    QString memoName;         // the memo file's name, with memoSize -1 when there is none
+    QByteArray header; // the first bytes: version, date, record count
+    QByteArray tail;   // what follows the last record (the end-of-file mark), which an append covers
+    QString memoName;  // the memo file's name, with memoSize -1 when there is none
     std::int64_t memoSize = -1;
     QByteArray memoHeader;
     // Records changed in place: their bytes before (also in the journal) and after. The new bytes are held

@@ -173,7 +173,8 @@ QString restoreTable(const QString &dir, const TableRecord &t)
         }
         try {
             if (!plain)
-                throw EngineError(t.indexName, QStringLiteral("znaczniki z warunkiem budowane są od nowa w kroku indeksów"));
+                throw EngineError(t.indexName,
+                                  QStringLiteral("znaczniki z warunkiem budowane są od nowa w kroku indeksów"));
             rebuildIndexFile(path, tags);
         } catch (const EngineError &e) {
             // Without a sound index file the table opens without one and the index step builds it.
@@ -239,7 +240,6 @@ private:
     bool m_unsynced = true;
 };
 
-
 // ---------------------------------------------------------------------------------------------------------
 // Change
 
@@ -252,8 +252,12 @@ Change::Change(const QString &description, const std::vector<Table *> &tables)
         if (!t->isOpen())
             throw EngineError(t->tableName(), msg::closedTable());
     m_lock = tables.front()->file()->directoryLock();
-    if (m_lock->change())
-        throw EngineError(QStringLiteral("Inna zmiana danych w tym katalogu jest jeszcze w toku"));
+    if (Change *outer = m_lock->change()) {
+        m_outer = outer;
+        for (Table *t : tables)
+            outer->join(*t->file());
+        return;
+    }
     m_lock->acquire();
     try {
         m_journal = std::make_unique<JournalWriter>(m_lock->directory());
@@ -294,6 +298,8 @@ Change::~Change()
 
 void Change::join(DbfFile &file)
 {
+    if (m_outer)
+        return m_outer->join(file);
     if (m_finished)
         throw EngineError(QStringLiteral("Zmiana danych została już zakończona"));
     // A file that cannot be written takes no part: its writes are refused before they begin.
@@ -314,6 +320,9 @@ void Change::join(DbfFile &file)
         throw;
     }
     m_files.push_back(file.shared_from_this());
+    // The index stays open with the file while the change runs, so that undoing it reaches the index too.
+    if (auto index = indexOf(file))
+        m_indexes.push_back(std::move(index));
 }
 
 void Change::image(DbfFile &file, std::uint32_t recno, const char *before)
@@ -337,6 +346,15 @@ void Change::commit()
 {
     if (m_finished)
         throw EngineError(QStringLiteral("Zmiana danych została już zakończona"));
+    if (m_outer) {
+        m_finished = true; // the outer change commits it
+        return;
+    }
+    if (m_failedPart) {
+        rollback();
+        throw EngineError(QStringLiteral("Część zmiany danych „%1” nie powiodła się: cała zmiana została wycofana.")
+                              .arg(m_description));
+    }
     // Previous contents on disk first, then the changed records into their files, then everything the
     // change wrote onto the disk, and only then the commit record.
     m_journal->sync();
@@ -360,6 +378,12 @@ void Change::rollback()
 {
     if (m_finished)
         return;
+    if (m_outer) {
+        // Part of a change cannot be undone alone: the outer change undoes everything when it ends.
+        m_finished = true;
+        m_outer->m_failedPart = true;
+        return;
+    }
     std::vector<DbfFile *> files;
     for (const auto &f : m_files)
         files.push_back(f.get());
@@ -389,6 +413,7 @@ void Change::end()
     for (const auto &f : m_files)
         f->endChange();
     m_files.clear();
+    m_indexes.clear();
     m_lock->setChange(nullptr);
     m_journal.reset();
     try {
@@ -404,8 +429,11 @@ void Change::end()
 void replaceFiles(const QString &directory, const QString &description,
                   const std::vector<std::pair<QString, QString>> &renames, const QStringList &removals)
 {
-    WriteLock lock(directory);
-    const QString dir = DirectoryLock::of(directory)->directory();
+    const auto owner = DirectoryLock::of(directory);
+    if (owner->change())
+        throw EngineError(QStringLiteral("Pliki można zastępować dopiero po zakończeniu zmiany danych w toku"));
+    WriteLock lock(owner);
+    const QString dir = owner->directory();
     {
         JournalWriter journal(dir);
         QByteArray payload;
@@ -503,8 +531,8 @@ bool recoverJournal(const QString &directory)
             QByteArray record;
             stream(s) >> id >> recno >> record;
             auto it = tables.find(id);
-            if (s.status() == QDataStream::Ok && it != tables.end() && recno >= 1 &&
-                recno <= it->second.recordCount && record.size() == it->second.recordLength)
+            if (s.status() == QDataStream::Ok && it != tables.end() && recno >= 1 && recno <= it->second.recordCount &&
+                record.size() == it->second.recordLength)
                 it->second.images.emplace(recno, record); // the first image of a record is its state before
         }
     }

@@ -13,6 +13,7 @@
 
 namespace data {
 
+class CdxIndex;
 class DbfFile;
 class DirectoryLock;
 class JournalWriter;
@@ -29,6 +30,10 @@ public:
     // pliku cennik.csv"): the message shown when a stopped change is undone quotes it.
     // Appends go to the files at once; records changed in place (replaced, deleted) are held in memory and
     // reach their files at the commit point, their previous contents kept in the journal first.
+    // Begun while another change runs in the directory (in this process), it is part of that one: its
+    // commit() leaves the commit to the outer change, and ending it without commit() makes the outer change
+    // undo everything when it ends (its commit() then throws), since part of it cannot be undone alone.
+    // Many small changes run inside one outer change share its one flush to disk.
     Change(const QString &description, const std::vector<Table *> &tables);
     // Without commit(): everything the change wrote is undone, indexes included.
     ~Change();
@@ -55,10 +60,13 @@ private:
     void end();
 
     QString m_description;
+    Change *m_outer = nullptr; // the change this one is part of
+    bool m_failedPart = false; // a change within this one ended without its commit
     std::shared_ptr<DirectoryLock> m_lock;
     std::unique_ptr<JournalWriter> m_journal;
     bool m_beginning = true; // the tables named at the start join before one flush of the journal
     std::vector<std::shared_ptr<DbfFile>> m_files;
+    std::vector<std::shared_ptr<CdxIndex>> m_indexes;
     std::vector<Table *> m_tables;
     bool m_finished = false;
 };

@@ -103,6 +103,17 @@ std::int64_t parseMoneyRaw(const char *p, const FieldDesc &d)
     return static_cast<std::int64_t>(negative ? -raw : raw);
 }
 
+// A character the code page has no byte for, named whole: an emoji is one character, not half of a pair.
+EngineError unencodable(const QString &text, qsizetype at, const QString &field)
+{
+    char32_t cp = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        cp = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return EngineError(
+        QStringLiteral("Znak \"%1\" (U+%2) nie może być zapisany w polu %3 (strona kodowa Windows-1250)")
+            .arg(QString::fromUcs4(&cp, 1), QString::number(cp, 16).toUpper().rightJustified(4, u'0'), field));
+}
+
 QString dateText(std::int64_t jd, bool german)
 {
     if (jd <= 0)
@@ -416,13 +427,9 @@ void Field::setString(const QString &value)
     }
     if (d.type == 'C') { // straight into the buffer: the common case, kept free of allocations
         m_table->checkEditing();
-        for (const QChar ch : value) { // every character is checked before any byte changes
-            if (cp1250::fromUnicode(ch.unicode()) < 0)
-                throw EngineError(
-                    QStringLiteral("Znak \"%1\" nie może być zapisany w polu %2 (strona kodowa Windows-1250)")
-                        .arg(ch)
-                        .arg(name()));
-        }
+        for (qsizetype i = 0; i < value.size(); ++i) // every character is checked before any byte changes
+            if (cp1250::fromUnicode(value[i].unicode()) < 0)
+                throw unencodable(value, i, name());
         char *p = m_table->m_buffer.data() + d.offset;
         const qsizetype n = std::min<qsizetype>(value.size(), d.width); // longer text is cut at the width
         for (qsizetype i = 0; i < n; ++i)
@@ -434,9 +441,7 @@ void Field::setString(const QString &value)
     QChar bad;
     const auto bytes = cp1250::encode(value, &bad);
     if (!bytes)
-        throw EngineError(QStringLiteral("Znak \"%1\" nie może być zapisany w polu %2 (strona kodowa Windows-1250)")
-                              .arg(bad)
-                              .arg(name()));
+        throw unencodable(value, value.indexOf(bad), name());
     setBytes(*bytes);
 }
 
@@ -544,6 +549,9 @@ void Field::setDouble(double value)
 
 void Field::setInteger(std::int64_t value)
 {
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / Money::Scale;
+    if (value > limit || value < -limit)
+        throw EngineError(QStringLiteral("Wartość %1 nie mieści się w polu %2").arg(value).arg(name()));
     setMoney(Money::fromUnits(value));
 }
 

@@ -35,7 +35,8 @@ std::map<QString, std::weak_ptr<DirectoryLock>> &registry()
 std::shared_ptr<DirectoryLock> DirectoryLock::of(const QString &directory)
 {
     const QFileInfo info(directory);
-    const QString key = paths::withTrailingSeparator(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    const QString key =
+        paths::withTrailingSeparator(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
     auto &reg = registry();
     if (auto it = reg.find(key); it != reg.end())
         if (auto known = it->second.lock())

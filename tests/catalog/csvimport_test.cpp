@@ -79,8 +79,8 @@ TEST_F(CsvImportTest, HostileFilesAreRefusedByLineOrStoredExactly)
     struct Case {
         const char *what;
         QByteArray csv;
-        int line;              // of the error; 0: imported
-        const char16_t *says;  // in the error, or the NAZWA / LIMIT stored
+        int line;             // of the error; 0: imported
+        const char16_t *says; // in the error, or the NAZWA / LIMIT stored
     };
     const Case cases[] = {
         {"UTF-8 and Windows-1250 lines", "SKROT;NAZWA\nA;\xC5\xBB\xC3\xB3\xC5\x82w\nB;\xAF\xF3\xB3w\n", 1,
@@ -88,7 +88,8 @@ TEST_F(CsvImportTest, HostileFilesAreRefusedByLineOrStoredExactly)
         {"Windows-1250 lines and a UTF-8 one", "SKROT;NAZWA\nB;\xAF\xF3\xB3w\nA;\xC5\xBB\xC3\xB3\xC5\x82w\n", 1,
          u"wiersz 3 jest zapisany w UTF-8, a wiersz 2 nie"},
         {"both in one line", "SKROT;NAZWA\nA;\xC5\xBB\xF3\xB3w\n", 1, u"Wiersz 2 miesza kodowania"},
-        {"a BOM, then not UTF-8", "\xEF\xBB\xBFSKROT;NAZWA\nB;\xAF\xF3\xB3w\n", 1, u"wiersz 2 nie jest zapisany w UTF-8"},
+        {"a BOM, then not UTF-8", "\xEF\xBB\xBFSKROT;NAZWA\nB;\xAF\xF3\xB3w\n", 1,
+         u"wiersz 2 nie jest zapisany w UTF-8"},
         {"byte undefined in Windows-1250", "SKROT;NAZWA\nA;Firma\x98\n", 2, u"bajt 0x98"},
         {"NUL", QByteArray("SKROT;NAZWA\nA;Fir\0ma\n", sizeof "SKROT;NAZWA\nA;Fir\0ma\n" - 1), 2, u"bajt zerowy (NUL)"},
         {"line break in a name", "SKROT;NAZWA\nA;\"dwie\nlinie\"\n", 2, u"pole NAZWA: znak końca wiersza"},
@@ -115,8 +116,8 @@ TEST_F(CsvImportTest, HostileFilesAreRefusedByLineOrStoredExactly)
         } else {
             ASSERT_TRUE(r.errors.isEmpty()) << c.what << ": " << r.errors[0].message.toStdString();
             table.first();
-            const QString stored = c.csv.contains("LIMIT") ? table.field(u"LIMIT"_qs).asString()
-                                                          : table.field(u"NAZWA"_qs).asString();
+            const QString stored =
+                c.csv.contains("LIMIT") ? table.field(u"LIMIT"_qs).asString() : table.field(u"NAZWA"_qs).asString();
             EXPECT_EQ(stored, says) << c.what;
         }
     }

@@ -88,7 +88,8 @@ TEST_F(ImportCustomersTest, AShortNameTakenIsABadRowUnlessTheImportUpdates)
 
     const CliRun twice = import("SKROT;NAZWA\nabc;A\nXYZ;X\nŻAK;Z\nabc;A2\n");
     EXPECT_EQ(twice.exitCode, 1);
-    EXPECT_TRUE(twice.err.contains(u"wiersz 2: SKROT \"ABC\" powtarza się w pliku (także wiersz 5)"_qs)) << twice.err.toStdString();
+    EXPECT_TRUE(twice.err.contains(u"wiersz 2: SKROT \"ABC\" powtarza się w pliku (także wiersz 5)"_qs))
+        << twice.err.toStdString();
     EXPECT_TRUE(twice.err.contains(u"wiersz 5: SKROT \"ABC\" powtarza się w pliku (także wiersz 2)"_qs));
     EXPECT_TRUE(twice.err.contains(u"wiersz 2: SKROT \"ABC\" już jest w kartotece"_qs));
     EXPECT_EQ(stored(), QStringList{u"ABC|30-001 Kraków|"_qs});

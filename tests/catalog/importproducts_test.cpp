@@ -92,7 +92,8 @@ TEST_F(ImportProductsTest, PricesAreRoundedOnceAndDerivedValuesCheckedBeforeAnyt
         const char16_t *says;
     };
     const Case refused[] = {
-        {"unknown rate", "NAZWA;STAWKA;CENAN\nMleko;8;2\nChleb;abc;3\n", u"wiersz 3: pole STAWKA: nieznana stawka VAT \"abc\""},
+        {"unknown rate", "NAZWA;STAWKA;CENAN\nMleko;8;2\nChleb;abc;3\n",
+         u"wiersz 3: pole STAWKA: nieznana stawka VAT \"abc\""},
         {"a percent sign", "NAZWA;STAWKA;CENAN\nMleko;23%;2\n", u"wiersz 2: pole STAWKA: nieznana stawka VAT \"23%\""},
         {"a derived price too wide", "NAZWA;STAWKA;CENAN\nMleko;8;2\nZłoto;23;999999999999,99\n",
          u"wiersz 3: pole CENABR: liczba 1229999999999.9877 nie mieści się w polu (cena wyliczona z pola CENAN)"},

@@ -1,12 +1,15 @@
 // The headless tool stopped in the middle of its work, and two of them at once, on real data directories.
 #include "clirunner.h"
 
+#include "core/prompt.h"
+#include "data/datamodule.h"
 #include "data/dbffile.h"
 #include "data/dictionary.h"
 #include "data/engine.h"
 #include "data/fileio.h"
 #include "data/table.h"
 #include "support/datadir.h"
+#include "support/scriptedprompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +192,8 @@ TEST_F(CrashTest, ACustomerUpdateStoppedAtAnyWriteChangesEveryCustomerOrNone)
     for (int i = 0; i < 120; ++i) {
         seed += "K" + QByteArray::number(i) + ";Firma " + QByteArray::number(i) + ";526-025-02-74\n";
         // Every other customer changes its name (in place), and new ones are added.
-        update += (i % 2 ? "K" : "N") + QByteArray::number(i) + ";Nowa nazwa " + QByteArray::number(i) + ";00-001 Warszawa\n";
+        update +=
+            (i % 2 ? "K" : "N") + QByteArray::number(i) + ";Nowa nazwa " + QByteArray::number(i) + ";00-001 Warszawa\n";
     }
     ASSERT_EQ(cli(base, {u"import-customers"_qs, writeFile(tmp.filePath(u"a.csv"_qs), seed)}).exitCode, 0);
     const QString file = writeFile(tmp.filePath(u"zmiany.csv"_qs), update);
@@ -270,7 +274,8 @@ TEST_F(CrashTest, TwoImportsAtOnceEachLandWholeOrOneIsToldWhy)
                 rows += 150;
                 ++landed;
             } else {
-                EXPECT_TRUE(err.contains(u"Dane są używane przez inny proces programu Norvata"_qs)) << err.toStdString();
+                EXPECT_TRUE(err.contains(u"Dane są używane przez inny proces programu Norvata"_qs))
+                    << err.toStdString();
             }
         }
         const QStringList state = tableState(work, u"TOWARY"_qs, kProductFields);
@@ -282,9 +287,33 @@ TEST_F(CrashTest, TwoImportsAtOnceEachLandWholeOrOneIsToldWhy)
     EXPECT_GT(landed, 20);
 }
 
+TEST_F(CrashTest, TheProgramsStartUndoesAStoppedImportAndSaysSoOnce)
+{
+    const QString file = writeFile(tmp.filePath(u"cennik.csv"_qs), priceList("Nowy", 200));
+    const QStringList before = tableState(base, u"TOWARY"_qs, kProductFields);
+    ASSERT_EQ(cli(base, {u"import-products"_qs, file}, 400).exitCode, data::kTestExitCode);
+    {
+        ScriptedPrompt prompt;
+        TDM dm(base, prompt);
+        EXPECT_TRUE(dm.openTables());
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
+        EXPECT_TRUE(prompt.shown[0].text.startsWith(
+            u"Przerwana zmiana danych („import towarów z pliku cennik.csv”) została wycofana.\r\nTOWARY: usunięto "
+            "dopisane rekordy: "_qs))
+            << prompt.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(tableState(base, u"TOWARY"_qs, kProductFields), before);
+    ScriptedPrompt prompt;
+    TDM dm(base, prompt);
+    EXPECT_TRUE(dm.openTables());
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
 TEST_F(CrashTest, CheckNamesATableItCanOnlyReadAndAWriteSaysWhy)
 {
-    ASSERT_EQ(cli(base, {u"import-customers"_qs, writeFile(tmp.filePath(u"a.csv"_qs), "SKROT\nA\nB\nC\n")}).exitCode, 0);
+    ASSERT_EQ(cli(base, {u"import-customers"_qs, writeFile(tmp.filePath(u"a.csv"_qs), "SKROT\nA\nB\nC\n")}).exitCode,
+              0);
     QFile table(base + u"/KONTRAH.dbf"_qs);
     ASSERT_TRUE(table.resize(table.size() - 5)); // the end mark and the last record's last bytes gone
     const CliRun check = cli(base, {u"check"_qs});

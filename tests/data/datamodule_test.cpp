@@ -186,7 +186,8 @@ TEST_F(DataModuleTest, ANumberTooLargeForTheNewFieldIsCountedNotWrappedAround)
         limits << dm->tbKontrah.field(u"LIMIT"_qs).asString();
     EXPECT_EQ(limits, (QStringList{QString(), u"12.00"_qs, QString()}));
     ASSERT_EQ(prompt.shown.size(), 1);
-    EXPECT_TRUE(prompt.shown[0].text.contains(u"nie udało się przenieść 2 wartości"_qs)) << prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(prompt.shown[0].text.contains(u"nie udało się przenieść 2 wartości"_qs))
+        << prompt.shown[0].text.toStdString();
 }
 
 TEST_F(DataModuleTest, ASecondRebuildOverwritesTheOldCopies)

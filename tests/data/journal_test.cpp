@@ -23,10 +23,9 @@ namespace {
 // A customer table with a memo and two tags, as the register's tables are: records, memos and keys all move.
 void makeTable(const QString &dir)
 {
-    datatest::create(dir + u"/KONTRAH.dbf"_qs, {{u"SKROT"_qs, 'C', 10, 0},
-                                                 {u"NAZWA"_qs, 'C', 30, 0},
-                                                 {u"KWOTA"_qs, 'N', 10, 2},
-                                                 {u"NOTATKA"_qs, 'M', 10, 0}});
+    datatest::create(
+        dir + u"/KONTRAH.dbf"_qs,
+        {{u"SKROT"_qs, 'C', 10, 0}, {u"NAZWA"_qs, 'C', 30, 0}, {u"KWOTA"_qs, 'N', 10, 2}, {u"NOTATKA"_qs, 'M', 10, 0}});
     Engine engine(u"norvata"_qs, dir);
     Table t(engine, u"KONTRAH"_qs);
     t.setExclusive(true);
@@ -232,16 +231,12 @@ TEST_F(JournalTest, ACommittedChangeIsWhatEveryReaderSees)
         EXPECT_THROW(change.commit(), EngineError);
     }
     const QStringList after = state(dir.path());
-    EXPECT_EQ(after, (QStringList{u" K5|Żak|0.00|notatka Zenon"_qs,
-                                  u"*K4|Adam|10.00|"_qs,
-                                  u" ZMIENIONY|Marek|20.00|notatka dłuższa niż wszystkie poprzednie, w nowych blokach"_qs,
-                                  u" K2|Ewa|30.00|"_qs,
-                                  u" K1|Bogdan|40.00|notatka Bogdan"_qs,
-                                  u" NOWY1|Abacki|12.50|"_qs,
-                                  u" NOWY2|Kowalski||nowa notatka"_qs,
-                                  u" NOWY3|Ostatni w||"_qs,
-                                  u"SKROT: 5,4,2,1,6,7,8,3"_qs,
-                                  u"NAZWA: 1,8,3,7,4,5,2,6"_qs}));
+    EXPECT_EQ(after,
+              (QStringList{u" K5|Żak|0.00|notatka Zenon"_qs, u"*K4|Adam|10.00|"_qs,
+                           u" ZMIENIONY|Marek|20.00|notatka dłuższa niż wszystkie poprzednie, w nowych blokach"_qs,
+                           u" K2|Ewa|30.00|"_qs, u" K1|Bogdan|40.00|notatka Bogdan"_qs, u" NOWY1|Abacki|12.50|"_qs,
+                           u" NOWY2|Kowalski||nowa notatka"_qs, u" NOWY3|Ostatni w||"_qs, u"SKROT: 5,4,2,1,6,7,8,3"_qs,
+                           u"NAZWA: 1,8,3,7,4,5,2,6"_qs}));
 }
 
 TEST_F(JournalTest, AProcessKilledAtAnyWriteLeavesTheStateBeforeOrAfterOnceRecovered)
@@ -294,7 +289,8 @@ TEST_F(JournalTest, AProcessKilledAtAnyWriteLeavesTheStateBeforeOrAfterOnceRecov
 TEST_F(JournalTest, AChangeTooLargeToHoldStillUndoesWhole)
 {
     const QString path = dir.filePath(u"DUZA.dbf"_qs);
-    datatest::create(path, {{u"A"_qs, 'C', 254, 0}, {u"B"_qs, 'C', 254, 0}, {u"C"_qs, 'C', 254, 0}, {u"D"_qs, 'C', 254, 0}});
+    datatest::create(path,
+                     {{u"A"_qs, 'C', 254, 0}, {u"B"_qs, 'C', 254, 0}, {u"C"_qs, 'C', 254, 0}, {u"D"_qs, 'C', 254, 0}});
     Engine engine(u"norvata"_qs, dir.path());
     Table t(engine, u"DUZA"_qs);
     t.open();
@@ -368,20 +364,45 @@ TEST_F(JournalTest, ASecondWriterWaitsIsRefusedByNameAndThenSeesTheOthersWork)
     EXPECT_EQ(state(dir.path()).filter(u"SKROT: "_qs).first().count(u','), 10); // one entry per record on disk
 }
 
-TEST_F(JournalTest, ChangesAreRefusedWhereTheyCannotBeKeptApart)
+TEST_F(JournalTest, AChangeWithinAChangeIsPartOfItAndCannotFailAlone)
 {
+    const QByteArray dbf = bytesOf(dir.path(), "KONTRAH.dbf");
     Engine engine(u"norvata"_qs, dir.path());
     Table t(engine, u"KONTRAH"_qs);
     EXPECT_THROW(Change(u"x"_qs, {&t}), EngineError); // closed
     t.open();
-    Change change(u"pierwsza"_qs, {&t});
-    EXPECT_THROW(Change(u"druga"_qs, {&t}), EngineError); // one change at a time in a directory
+    auto add = [&](const QString &skrot, bool commit) {
+        Change part(u"część"_qs, {&t});
+        t.append();
+        t.field(u"SKROT"_qs).setString(skrot);
+        t.post();
+        if (commit)
+            part.commit();
+    };
+    {
+        Change whole(u"całość"_qs, {&t});
+        add(u"A1"_qs, true);
+        add(u"A2"_qs, true);
+        whole.commit(); // the parts land with the whole
+    }
+    EXPECT_EQ(t.recCount(), 7u);
+    const QByteArray afterParts = bytesOf(dir.path(), "KONTRAH.dbf");
+    {
+        Change whole(u"całość"_qs, {&t});
+        add(u"B1"_qs, true);
+        add(u"B2"_qs, false); // a part that failed: the whole cannot land without it
+        EXPECT_THROW(whole.commit(), EngineError);
+    }
+    EXPECT_EQ(t.recCount(), 7u);
+    EXPECT_EQ(bytesOf(dir.path(), "KONTRAH.dbf"), afterParts);
+    EXPECT_NE(afterParts, dbf);
 
     QTemporaryDir elsewhere;
     makeTable(elsewhere.path());
     Engine engine2(u"norvata"_qs, elsewhere.path());
     Table foreign(engine2, u"KONTRAH"_qs);
     foreign.open();
+    Change change(u"pierwsza"_qs, {&t});
     EXPECT_THROW(change.join(*foreign.file()), EngineError);
 }
 
