@@ -56,6 +56,16 @@ public:
     QDate RejestrData2() const { return m_rejestrData2; }
     void setRejestrData1(QDate date) { m_rejestrData1 = date; }
     void setRejestrData2(QDate date) { m_rejestrData2 = date; }
+    // What the register's current filter lets through, so that its printout can say it: the date field
+    // of the date part ("DATAF", "DATAPLAT", empty for none) and the payment mode (0 every document,
+    // 1 settled, 2 unsettled). Report variables FILTRDATY and FILTRPLATNOSCI.
+    const QString &RejestrFiltrDaty() const { return m_rejestrFiltrDaty; }
+    int RejestrFiltrPlatnosci() const { return m_rejestrFiltrPlatnosci; }
+    void setRejestrFiltr(const QString &dateField, int paymentMode)
+    {
+        m_rejestrFiltrDaty = dateField;
+        m_rejestrFiltrPlatnosci = paymentMode;
+    }
 
 private:
     QString m_dataDir;
@@ -70,4 +80,6 @@ private:
     QString m_formatDaty = QStringLiteral("yyyy-MM-dd");
     QDate m_rejestrData1{1899, 12, 30};
     QDate m_rejestrData2{1899, 12, 30};
+    QString m_rejestrFiltrDaty;
+    int m_rejestrFiltrPlatnosci = 0;
 };

@@ -1,5 +1,5 @@
-// norvata-cli register and pay: the register browser's filter, order and sums, and a payment, without a
-// window.
+// norvata-cli register and pay: the register browser's filter, order and sums, its "Drukuj rejestr", and
+// a payment, without a window.
 #include "app/appcontext.h"
 #include "app/registerstore.h"
 #include "cli/cli.h"
@@ -8,6 +8,9 @@
 #include "data/datamodule.h"
 #include "data/engineerror.h"
 #include "data/table.h"
+#include "print/wydruk.h"
+#include "report/engine.h"
+#include "report/prepared.h"
 #include "register/registerview.h"
 #include "register/settlement.h"
 
@@ -40,7 +43,7 @@ QDate isoDate(const QString &text)
 
 int runRegister(CliContext &ctx, const QStringList &args)
 {
-    QString from, to, field = QStringLiteral("DATAF"), order;
+    QString from, to, field = QStringLiteral("DATAF"), order, pdf;
     bool fieldGiven = false;
     int mode = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -68,6 +71,9 @@ int runRegister(CliContext &ctx, const QStringList &args)
         } else if (a == u"--order"_qs) {
             if (!value(order))
                 return usageError(ctx, QStringLiteral("register: --order needs a tag name"));
+        } else if (a == u"--pdf"_qs) {
+            if (!value(pdf))
+                return usageError(ctx, QStringLiteral("register: --pdf needs a file"));
         } else {
             return usageError(ctx, QStringLiteral("register: unknown argument ") + a);
         }
@@ -111,8 +117,23 @@ int runRegister(CliContext &ctx, const QStringList &args)
         for (const RegisterView::Sum &s : view.SumsList())
             ctx.out << ';' << s.value.toString(2);
         ctx.out << '\n';
+        if (!pdf.isEmpty()) {
+            installReportContract(app);
+            const bool ready = prepareRegisterPrint(app);
+            session.printMessages();
+            QString error;
+            if (!ready)
+                return ExitFailed;
+            if (!report::writePdf(app.report().prepared(), pdf, &error)) {
+                ctx.err << "Nie można zapisać pliku " << pdf << ": " << error << '\n';
+                return ExitFailed;
+            }
+        }
     } catch (const data::EngineError &e) {
         ctx.err << "Błąd: " << e.message() << '\n';
+        return ExitFailed;
+    } catch (const report::Error &e) {
+        ctx.err << "Błąd wzorca wydruku: " << e.message() << '\n';
         return ExitFailed;
     }
     return ExitOk;

@@ -45,8 +45,11 @@ const CliCommand kCommands[] = {
     {"import-invoice", "FILE.json|- [--replace]",
      "zapisuje dokument w rejestrze, numer już zapisany tylko z --replace / saves a document to the register",
      runImportInvoice},
-    {"register", "[--from yyyy-MM-dd --to yyyy-MM-dd [--field DATAF|DATAPLAT]] [--paid|--unpaid] [--order TAG]",
-     "rejestr dokumentów jako CSV z sumami / the register as CSV with its sums", runRegister},
+    {"register",
+     "[--from yyyy-MM-dd --to yyyy-MM-dd [--field DATAF|DATAPLAT]] [--paid|--unpaid] [--order TAG] [--pdf OUT.pdf]",
+     "rejestr dokumentów jako CSV z sumami, z --pdf także wydruk rejestru VAT / the register as CSV with its sums, "
+     "with --pdf also the VAT register printout",
+     runRegister},
     {"pay", "NUMER AMOUNT", "zapisuje wpłatę na dokument / records a payment against a document", runPay},
     {"demo", "--documents N [--seed S]",
      "przykładowa firma w pustym katalogu danych / fills an empty data directory with a sample firm", runDemo},
@@ -87,10 +90,11 @@ int usageError(CliContext &ctx, const QString &message)
 
 int main(int argc, char **argv)
 {
-    // Printing lays text out with real fonts, which needs a GUI application; it never shows a window.
+    // Printing ("print", or a printout asked for with --pdf) lays text out with real fonts, which needs a
+    // GUI application; it never shows a window.
     bool printing = false;
     for (int i = 1; i < argc; ++i)
-        printing = printing || qstrcmp(argv[i], "print") == 0;
+        printing = printing || qstrcmp(argv[i], "print") == 0 || qstrcmp(argv[i], "--pdf") == 0;
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =

@@ -82,6 +82,10 @@ std::optional<Value> frReport1GetValue(AppContext &ctx, const QString &name)
         return Value(report::DateTime{daynum::fromDate(ctx.RejestrData1())});
     if (n == u"DATA2")
         return Value(report::DateTime{daynum::fromDate(ctx.RejestrData2())});
+    if (n == u"FILTRDATY")
+        return Value(ctx.RejestrFiltrDaty());
+    if (n == u"FILTRPLATNOSCI")
+        return Value(qint64(ctx.RejestrFiltrPlatnosci()));
     return std::nullopt;
 }
 

@@ -41,6 +41,7 @@ void RegisterView::close()
         return;
     t.setFilter({});
     t.setOrder(1);
+    m_ctx.setRejestrFiltr({}, 0);
 }
 
 QStringList RegisterView::orderNames() const
@@ -88,6 +89,7 @@ void RegisterView::ApplyFilter()
         m_ctx.setRejestrData2(DateTo);
     }
     table().setFilter(filterExpression(DateField, DateFrom, DateTo, PaymentMode));
+    m_ctx.setRejestrFiltr(DateField, PaymentMode);
     RecalcSums();
 }
 

@@ -12,9 +12,12 @@
 #include "data/datamodule.h"
 #include "data/engineerror.h"
 #include "data/table.h"
+#include "print/preview.h"
+#include "print/wydruk.h"
 #include "register/Wyszukiwarka.h"
 #include "register/fRozliczenie.h"
 #include "register/registerview.h"
+#include "report/engine.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -361,9 +364,10 @@ void TfrmRejestr::buildToolbar(QWidget *holder)
     cbbPorzadek->setObjectName(QStringLiteral("cbbPorzadek"));
     cbbPorzadek->setMinimumContentsLength(14);
     orderLabel->setBuddy(cbbPorzadek);
-    // Printing the VAT register comes with the report templates.
     LbSpeedButton3 = button(holder, "LbSpeedButton3", QStringLiteral("Drukuj rejestr"));
-    LbSpeedButton3->setEnabled(false);
+    LbSpeedButton3->setToolTip(
+        QStringLiteral("Rejestr sprzedaży VAT z dokumentów widocznych w tabeli, w jej porządku"));
+    connect(LbSpeedButton3, &QPushButton::clicked, this, &TfrmRejestr::LbSpeedButton3Click);
     orderRow->addWidget(orderLabel);
     orderRow->addWidget(cbbPorzadek);
     orderRow->addStretch(1);
@@ -537,6 +541,15 @@ void TfrmRejestr::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TfrmRejestr::LbSpeedButton3Click()
+{
+    bool ready = false;
+    if (!command([&] { ready = prepareRegisterPrint(m_ctx); }) || !ready)
+        return;
+    PreviewWindow preview(m_ctx.report().prepared(), m_ctx.prompt(), this);
+    preview.exec();
 }
 
 bool TfrmRejestr::command(const std::function<void()> &step)

@@ -45,6 +45,8 @@ public:
     void actSzukajExecute();
     void actSumujExecute();
     void actwalktestExecute();
+    // "Drukuj rejestr": the VAT register of what the grid shows, in the preview.
+    void LbSpeedButton3Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,6 +2,8 @@
 #include "support/datadir.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,6 +130,38 @@ TEST_F(RegisterCliTest, RegisterFiltersOrdersAndSumsAsTheBrowser)
                {{u"pay"_qs, u"A"_qs, u"1.005"_qs}, 1}};
     for (const auto &b : bad)
         EXPECT_EQ(run(b.args).exitCode, b.code) << b.args.join(u' ').toStdString();
+}
+
+TEST_F(RegisterCliTest, PdfPrintsTheVatRegisterOfTheFilteredDocuments)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (const auto &[numer, issued, price] :
+         {std::tuple{"A/2012", "2012-03-01", "100"}, {"B/2012", "2012-12-31", "200"}, {"C/2013", "2013-01-05", "400"}}) {
+        const QByteArray line = QByteArray(R"({"nazwa": "T", "stawka": "23", "ilosc": 1, "cena": ")") + price + "\"}";
+        ASSERT_EQ(importInvoice(numer, issued, line.constData()).exitCode, 0);
+    }
+    const QString pdf = dir.filePath(u"rejestr.pdf"_qs);
+    const QStringList args{u"register"_qs, u"--from"_qs, u"2012-01-01"_qs, u"--to"_qs, u"2012-12-31"_qs, u"--pdf"_qs, pdf};
+    CliRun r = run(args);
+    EXPECT_EQ(r.exitCode, 1); // no template in the data directory
+    EXPECT_TRUE(r.err.contains(u"Nie znaleziono pliku wzorca wydruku"_qs)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NORVATA_SOURCE_DIR "/dist/rejestrvat.frf"), dir.filePath(u"rejestrvat.frf"_qs)));
+    r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QProcess p;
+    p.start(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(text.contains(u"REJESTR SPRZEDAŻY VAT za okres od 01.01.2012 do 31.12.2012"_qs)) << text.toStdString();
+    EXPECT_LT(text.indexOf(u"B/2012"_qs), text.indexOf(u"A/2012"_qs)); // newest first, as the browser
+    EXPECT_FALSE(text.contains(u"C/2013"_qs));
+    // The period's net, VAT and gross total (two-line cells come out of the PDF in their own order).
+    const QString total = text.mid(text.indexOf(u"Razem w okresie:"_qs)).section(u"Razem strona"_qs, 0, 0);
+    for (const char16_t *amount : {u"300,00", u"69,00", u"369,00"})
+        EXPECT_TRUE(total.contains(QString::fromUtf16(amount))) << total.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "data/memtable.h"
 #include "data/table.h"
 #include "print/wydruk.h"
+#include "register/registerview.h"
 #include "report/engine.h"
 #include "report/expression.h"
 #include "support/appfixture.h"
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +72,7 @@ protected:
             r.field(QStringLiteral("NUMER")).setString(d.numer);
             r.field(QStringLiteral("DATAF")).setDate(d.dataf);
             r.field(QStringLiteral("DATAS")).setDate(d.dataf.addDays(-1));
+            r.field(QStringLiteral("DATAPLAT")).setDate(d.dataf.addDays(14));
             r.field(QStringLiteral("KONTRAH")).setString(QStringLiteral("K%1").arg(i));
             r.field(QStringLiteral("NAZWA")).setString(QStringLiteral("Odbiorca nr %1 Sp. z o.o.").arg(i));
             r.field(QStringLiteral("NIP")).setString(QStringLiteral("123-456-32-%1").arg(i % 100, 2, 10, QLatin1Char('0')));
@@ -93,47 +97,90 @@ protected:
     }
 };
 
-TEST_F(RegisterPrint, FilteredMonthInTheTablesOrderWithPageAndGrandTotals)
+TEST_F(RegisterPrint, FilteredMonthInTheBrowsersOrderWithItsFooterSumsAsTotals)
 {
     fill(120, 1);
-    data::Table &r = ctx->dm().tbRejestr;
-    r.setOrder(QStringLiteral("DATA")); // newest first
-    r.setFilter(QStringLiteral("DTOS(DATAF)>=\"20180201\" .AND. DTOS(DATAF)<=\"20180228\""));
-    ctx->setRejestrData1(QDate(2018, 2, 1));
-    ctx->setRejestrData2(QDate(2018, 2, 28));
+    RegisterView view(*ctx);
+    view.open(QStringLiteral("DATA")); // newest first
+    view.filterByDate(0, QDate(2018, 2, 1), QDate(2018, 2, 28));
     const report::PreparedReport &rep = printRegister();
     ASSERT_GE(rep.pages.size(), 2u);
 
-    std::vector<const Doc *> february;
-    for (const Doc &d : docs)
-        if (d.dataf.month() == 2)
-            february.push_back(&d);
-    std::reverse(february.begin(), february.end());
-    QStringList numbers;
+    QStringList numbers, browsed;
     for (const report::PreparedPage &p : rep.pages)
         for (const report::Object &o : p.items)
             if (o.name == u"Numer")
                 numbers << o.text;
-    QStringList expected;
-    double netto = 0, vat = 0, n23 = 0;
-    for (const Doc *d : february) {
-        expected << d->numer;
-        netto += d->netto();
-        vat += d->vat();
-        n23 += d->n23;
+    data::Table &t = view.table();
+    double vat = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        browsed << t.field(QStringLiteral("NUMER")).asString().trimmed();
+        vat += t.field(QStringLiteral("VAT")).asDouble();
     }
-    EXPECT_EQ(numbers, expected);
+    ASSERT_EQ(browsed.size(), 28);
+    EXPECT_EQ(browsed.first(), QStringLiteral("0058/2018"));
+    EXPECT_EQ(numbers, browsed);
+
     EXPECT_EQ(shown(rep.pages[0], QStringLiteral("Okres")), QStringLiteral("za okres od 01.02.2018 do 28.02.2018"));
     // Firm data without a tax number leave no empty label behind.
     EXPECT_EQ(shown(rep.pages[0], QStringLiteral("Firma")),
               QStringLiteral("Przedsiębiorstwo Handlowe „Żuraw” Sp. z o.o.\nul. Źródlana 5, 00-950 Łódź"));
     const report::PreparedPage &last = rep.pages.back();
-    EXPECT_EQ(shown(last, QStringLiteral("OkresRazem")), money(netto) + u'\n' + money(vat));
+    const QString netto = money(view.sum(QStringLiteral("NETTO")).toDouble());
+    EXPECT_EQ(shown(last, QStringLiteral("OkresRazem")), netto + u'\n' + money(vat));
+    EXPECT_EQ(shown(last, QStringLiteral("OkresBrutto")), money(view.sum(QStringLiteral("WARTOSC")).toDouble()));
+    double n23 = 0;
+    for (const Doc &d : docs)
+        if (d.dataf.month() == 2)
+            n23 += d.n23;
     EXPECT_EQ(shown(last, QStringLiteral("Okres23")).section(u'\n', 0, 0), money(n23));
-    EXPECT_EQ(shown(last, QStringLiteral("NarastRazem")), money(netto) + u'\n' + money(vat));
+    EXPECT_EQ(shown(last, QStringLiteral("NarastRazem")), shown(last, QStringLiteral("OkresRazem")));
     // The running total at the foot of page 1 is carried over to the top of page 2.
     EXPECT_EQ(shown(rep.pages[1], QStringLiteral("PrzenRazem")), shown(rep.pages[0], QStringLiteral("NarastRazem")));
     EXPECT_EQ(shown(rep.pages[0], QStringLiteral("StronaRazem")), shown(rep.pages[0], QStringLiteral("NarastRazem")));
+}
+
+TEST_F(RegisterPrint, PeriodAndPaymentLinesSayWhatTheFilterLetsThrough)
+{
+    fill(40, 3);
+    const QString none = QStringLiteral("<brak Okres>");
+    struct Case {
+        const char *what;
+        std::function<void(RegisterView &)> filter;
+        QString period;
+        QString payment;
+    };
+    const Case cases[] = {
+        {"no filter yet: no zero date", [](RegisterView &) {}, none, QStringLiteral("<brak Platnosci>")},
+        {"issue date", [](RegisterView &v) { v.filterByDate(0, QDate(2018, 3, 1), QDate(2018, 3, 31)); },
+         QStringLiteral("za okres od 01.03.2018 do 31.03.2018"), QStringLiteral("<brak Platnosci>")},
+        {"date filter switched off: the dates stay, the line goes",
+         [](RegisterView &v) {
+             v.filterByDate(0, QDate(2018, 3, 1), QDate(2018, 3, 31));
+             v.removeDateFilter();
+         },
+         none, QStringLiteral("<brak Platnosci>")},
+        {"due date and unsettled",
+         [](RegisterView &v) {
+             v.PaymentMode = 2;
+             v.filterByDate(1, QDate(2018, 2, 1), QDate(2018, 2, 28));
+         },
+         QStringLiteral("termin płatności od 01.02.2018 do 28.02.2018"), QStringLiteral("tylko dokumenty nierozliczone")},
+        {"settled only", [](RegisterView &v) { v.SetPaymentFilter(1); }, none,
+         QStringLiteral("tylko dokumenty rozliczone")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RegisterView view(*ctx);
+        view.open(QStringLiteral("DATA"));
+        c.filter(view);
+        const report::PreparedPage &first = printRegister().pages.at(0);
+        EXPECT_EQ(shown(first, QStringLiteral("Okres")), c.period);
+        EXPECT_EQ(shown(first, QStringLiteral("Platnosci")), c.payment);
+        for (const report::Object &o : first.items)
+            EXPECT_FALSE(o.text.contains(QStringLiteral("1899"))) << o.name.toStdString();
+        view.close();
+    }
 }
 
 TEST_F(RegisterPrint, SalesReportShowsItsPeriodDescriptionRowsAndTotals)

@@ -5,6 +5,8 @@
 #include "register/fRozliczenie.h"
 #include "register/registerview.h"
 #include "register/rejestr.h"
+#include "print/wydruk.h"
+#include "report/engine.h"
 #include "support/modal.h"
 #include "support/registerfixture.h"
 
@@ -115,7 +117,6 @@ TEST_F(BrowserTest, OpensNewestFirstWithEveryDocumentAndFiltrujNarrowsTheGrid)
         EXPECT_TRUE(child<QAction>(&browser, "actRozlicz")->isEnabled());
         EXPECT_FALSE(child<QAction>(&browser, "actRaporty")->isEnabled());
         EXPECT_FALSE(child<QAction>(&browser, "actEksportJPK")->isEnabled());
-        EXPECT_FALSE(child<QPushButton>(&browser, "LbSpeedButton3")->isEnabled());
 
         // The order list: the oldest first.
         auto *order = child<QComboBox>(&browser, "cbbPorzadek");
@@ -268,6 +269,56 @@ TEST_F(BrowserTest, FitsTheSmallestScreen)
     EXPECT_LE(browser.minimumSizeHint().height(), 400);
     TfrmRozliczenie dialog(*ctx, rejestr());
     EXPECT_LE(dialog.width(), 740);
+}
+
+TEST_F(BrowserTest, DrukujRejestrPreviewsWhatTheGridShowsOrReportsAMissingTemplate)
+{
+    installReportContract(*ctx);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NORVATA_SOURCE_DIR "/dist/rejestrvat.frf"), ctx->dataFile(u"rejestrvat.frf"_qs)));
+    TfrmRejestr browser(*ctx);
+    runModal(browser, [&] {
+        child<QDateEdit>(&browser, "data1")->setDate(QDate(2012, 1, 1));
+        child<QDateEdit>(&browser, "data2")->setDate(QDate(2012, 12, 31));
+        QTest::mouseClick(child<QPushButton>(&browser, "btnOdswiez"), Qt::LeftButton);
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                seen = modal->objectName();
+                modal->close();
+            }
+        });
+        QTest::mouseClick(child<QPushButton>(&browser, "LbSpeedButton3"), Qt::LeftButton);
+        EXPECT_EQ(seen, u"frmPodglad"_qs);
+        const report::PreparedReport &r = ctx->report().prepared();
+        EXPECT_EQ(r.name, u"Rejestr sprzedaży VAT"_qs);
+        QStringList numbers;
+        QString total, period;
+        for (const report::Object &o : r.pages.at(0).items) {
+            if (o.name == u"Numer")
+                numbers << o.text;
+            if (o.name == u"OkresBrutto")
+                total = o.text;
+            if (o.name == u"Okres")
+                period = o.text;
+        }
+        EXPECT_EQ(numbers, rows(child<QTableView>(&browser, "grid")));
+        EXPECT_EQ(total, footer(&browser, "WARTOSC"));
+        EXPECT_EQ(period, u"za okres od 01.01.2012 do 31.12.2012"_qs);
+
+        ASSERT_TRUE(QFile::remove(ctx->dataFile(u"rejestrvat.frf"_qs)));
+        seen.clear();
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                if (modal != &browser) {
+                    seen = modal->objectName();
+                    modal->close();
+                }
+        });
+        QTest::mouseClick(child<QPushButton>(&browser, "LbSpeedButton3"), Qt::LeftButton);
+        EXPECT_EQ(seen, QString()); // no preview of what the engine held
+        EXPECT_EQ(prompt.texts().value(0), u"Nie znaleziono pliku wzorca wydruku \r\nrejestrvat.frf\r\n\r\n"_qs);
+        browser.reject();
+    });
 }
 
 } // namespace
