@@ -185,7 +185,8 @@ QJsonObject objectToJson(const Object &o)
         w.flag("hideZeros", o.hideZeros, def.hideZeros);
         w.number("padding", o.padding, def.padding);
         w.number("cellWidth", o.cellWidth, def.cellWidth);
-        if (o.frame.any()) {
+        // A frame's width and colour are kept even with no side drawn, so a side switched on later uses them.
+        if (!(o.frame == def.frame)) {
             Writer f({});
             f.set("sides", frameSides(o.frame));
             f.number("width", o.frame.width, def.frame.width);
