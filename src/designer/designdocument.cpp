@@ -372,6 +372,13 @@ bool DesignDocument::setProperty(const QList<Ref> &refs, const QString &key, con
 
 Ref DesignDocument::insertObject(int page, int bandIndex, report::ObjectKind kind, QPointF at)
 {
+    report::Object prototype;
+    prototype.kind = kind;
+    return insertObject(page, bandIndex, prototype, at);
+}
+
+Ref DesignDocument::insertObject(int page, int bandIndex, const report::Object &prototype, QPointF at)
+{
     Ref made;
     edit(QStringLiteral("Wstawienie obiektu"), [&](State &s) {
         if (page < 0 || page >= static_cast<int>(s.t.pages.size()))
@@ -380,10 +387,11 @@ Ref DesignDocument::insertObject(int page, int bandIndex, report::ObjectKind kin
         if (bandIndex < 0 || bandIndex >= static_cast<int>(p.bands.size()))
             return false;
         report::Band &b = p.bands[bandIndex];
-        report::Object o;
-        o.kind = kind;
-        o.name = s.t.freeName(kindPrefix(kind));
-        const QSizeF size = defaultSize(kind);
+        report::Object o = prototype;
+        o.name = s.t.freeName(kindPrefix(o.kind));
+        const QSizeF size = prototype.rect.size().isEmpty() && o.kind != report::ObjectKind::Line
+                                ? defaultSize(o.kind)
+                                : prototype.rect.size().isNull() ? defaultSize(o.kind) : prototype.rect.size();
         const double printable = p.width - p.margins.left() - p.margins.right();
         const double x = std::clamp(at.x(), 0.0, std::max(0.0, printable - size.width()));
         const double y = std::max(0.0, at.y());

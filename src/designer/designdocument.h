@@ -80,8 +80,10 @@ public:
     // Every edit below is one undo step named `what`; a refused edit changes nothing, leaves no step and
     // gives a Polish reason.
     bool setProperty(const QList<Ref> &refs, const QString &key, const QVariant &value, QString *error = nullptr);
-    // A new object of `kind` in band `band` of page `page` at `at` (mm within the band), selected.
+    // A new object of `kind` in band `band` of page `page` at `at` (mm within the band), selected; the
+    // band grows to hold it. A prototype gives its properties (text, picture) and, when not empty, its size.
     Ref insertObject(int page, int band, report::ObjectKind kind, QPointF at = {});
+    Ref insertObject(int page, int band, const report::Object &prototype, QPointF at = {});
     // A new control on dialog page `dialog` at `at` (pixels), selected.
     Ref insertControl(int dialog, report::ControlKind kind, QPointF at = {});
     // A new band placed where its type prints (a header before the selected band, a page header first,

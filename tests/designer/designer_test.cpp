@@ -1,0 +1,425 @@
+#include "designer/designer.h"
+#include "designer/designerdialogs.h"
+#include "designer/designerwindow.h"
+#include "designer/designscene.h"
+#include "designer/insertlists.h"
+#include "designer/insertpanel.h"
+#include "designer/inspector.h"
+#include "designer/propertymodel.h"
+#include "print/preview.h"
+#include "print/wydruk.h"
+#include "report/engine.h"
+#include "report/templateio.h"
+#include "support/appfixture.h"
+#include "support/invoicedocument.h"
+#include "support/scriptedprompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using design::DesignerWindow;
+using design::Ref;
+using report::BandType;
+
+namespace {
+
+// Runs `script` on the next modal dialog of type D once it shows; closes it if the script did not.
+template <typename D> void whenModal(std::function<void(D &)> script)
+{
+    QTimer::singleShot(0, [script] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
+        EXPECT_TRUE(dialog) << "no such dialog";
+        if (!dialog)
+            return;
+        script(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+report::Template twoBands()
+{
+    report::Template t;
+    report::Page p;
+    p.name = QStringLiteral("Strona1");
+    report::Band title;
+    title.type = BandType::ReportTitle;
+    title.name = QStringLiteral("Tytul");
+    title.height = 20;
+    report::Band data;
+    data.type = BandType::MasterData;
+    data.name = QStringLiteral("Dane");
+    data.height = 6;
+    data.dataset = QStringLiteral("Pozycje");
+    p.bands = {title, data};
+    t.pages.push_back(p);
+    return t;
+}
+
+class DesignerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    report::Engine engine;
+    std::unique_ptr<DesignerWindow> window;
+
+    void SetUp() override
+    {
+        engine.addDataSource(QStringLiteral("Pozycje"),
+                             std::make_shared<report::RowsSource>(
+                                 QStringList{QStringLiteral("NAZWA"), QStringLiteral("ILOSC")},
+                                 std::vector<std::vector<report::Value>>{{report::Value(QStringLiteral("Mleko")), report::Value(1234.5)},
+                                                                         {report::Value(QStringLiteral("Chleb")), report::Value(2.0)}}));
+        for (const char *hidden : {"tbWydrukiArch", "dm.tblTemp2", "dm.tbPliki", "dm.tblTemp"})
+            engine.addDataSource(QString::fromLatin1(hidden), std::make_shared<report::RowsSource>());
+        engine.setHiddenDataSources({QStringLiteral("tbWydrukiArch"), QStringLiteral("dm.tblTemp2"),
+                                     QStringLiteral("dm.tbPliki"), QStringLiteral("dm.tblTemp")});
+    }
+    void TearDown() override
+    {
+        if (window) {
+            prompt.answers = {Prompt::Button::No};
+            window->close();
+        }
+    }
+
+    QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // The smallest window every window of the program fits.
+    void open(report::Template t, const QString &path)
+    {
+        window = std::make_unique<DesignerWindow>(engine, prompt, std::move(t), path);
+        window->resize(740, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        window->view()->setFocus();
+    }
+
+    design::DesignDocument &doc() { return window->document(); }
+    const report::Object &object(const Ref &r) { return *doc().object(r); }
+
+    // Drags from the centre of an element by (dx, dy) millimetres with the mouse.
+    void drag(const Ref &r, QPointF mm)
+    {
+        design::DesignView *view = window->view();
+        const QRectF rect = window->scene()->sceneRectOf(r);
+        const QPoint from = view->mapFromScene(rect.center());
+        const QPoint to = view->mapFromScene(rect.center() + mm * window->scene()->pixelsPerMm());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(view->viewport(), from + (to - from) * i / 4);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    }
+
+    // Types `text` into the inspector's editor of the property `key` and presses Enter.
+    void typeProperty(const QString &key, const QString &text)
+    {
+        window->inspector()->focusProperty(key, true);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << key.toStdString();
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    // A field of a data source picked from the lists and inserted with Enter.
+    void insertField(const QString &source, const QString &field)
+    {
+        QTreeView *tree = window->lists()->tree();
+        const QStandardItemModel *m = window->lists()->model();
+        const QModelIndex sources = m->index(0, 0);
+        for (int i = 0; i < m->rowCount(sources); ++i) {
+            const QModelIndex s = m->index(i, 0, sources);
+            if (s.data().toString() != source)
+                continue;
+            for (int j = 0; j < m->rowCount(s); ++j)
+                if (m->index(j, 0, s).data().toString() == field) {
+                    tree->setFocus();
+                    tree->setCurrentIndex(m->index(j, 0, s));
+                    QTest::keyClick(tree, Qt::Key_Return);
+                    return;
+                }
+        }
+        FAIL() << "no field " << field.toStdString();
+    }
+};
+
+TEST_F(DesignerTest, TextObjectPlacedByKeysAndMouseFormattedSavedAndPrintedWhereDrawn)
+{
+    ASSERT_TRUE(report::saveTemplateFile(twoBands(), file("wzor.frf")));
+    open(twoBands(), file("wzor.frf"));
+    design::DesignView *view = window->view();
+
+    // Tab walks title band, data band; the text goes into the band selected.
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Tab);
+    ASSERT_EQ(doc().selection(), QList<Ref>{Ref::bandOf(0, 1)});
+    window->action(QStringLiteral("actWstawTekst"))->trigger();
+    const Ref text = Ref::object(0, 1, 0);
+    ASSERT_EQ(doc().selection(), QList<Ref>{text});
+    EXPECT_EQ(object(text).rect, QRectF(0, 0, 40, 5));
+
+    // Keys move by the 1 mm grid, the mouse by what it dragged, snapped.
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(object(text).rect.topLeft(), QPointF(3, 1));
+    view->setZoom(1); // the view zoomed in to work with the mouse
+    drag(text, QPointF(10, 0));
+    ASSERT_EQ(doc().selection(), QList<Ref>{text});
+    EXPECT_EQ(object(text).rect, QRectF(13, 1, 40, 5));
+
+    // The field from the lists, then its font and display format in the inspector.
+    insertField(QStringLiteral("Pozycje"), QStringLiteral("ILOSC"));
+    EXPECT_EQ(object(text).text, QStringLiteral("[Pozycje.\"ILOSC\"]"));
+    typeProperty(QStringLiteral("font.size"), QStringLiteral("12"));
+    typeProperty(QStringLiteral("format"), QStringLiteral("#,##0.00"));
+    window->inspector()->focusProperty(QStringLiteral("font.bold"));
+    QTest::keyClick(window->inspector()->view(), Qt::Key_Space);
+    EXPECT_EQ(object(text).font.size, 12);
+    EXPECT_TRUE(object(text).font.bold);
+    EXPECT_EQ(object(text).format, QStringLiteral("#,##0.00"));
+
+    // Undo takes back the last edits one by one; redo brings them back.
+    const report::Template edited = doc().tmpl();
+    view->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(object(text).font.size, 10);
+    EXPECT_FALSE(object(text).font.bold);
+    EXPECT_TRUE(object(text).format.isEmpty());
+    EXPECT_EQ(object(text).text, QStringLiteral("[Pozycje.\"ILOSC\"]"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(doc().tmpl() == edited);
+
+    // Saved, the file holds exactly what is drawn, and the engine prints it there.
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc().isModified());
+    EXPECT_TRUE(window->savedOnce());
+    const report::Template reopened = report::loadTemplateFile(file("wzor.frf"));
+    EXPECT_TRUE(reopened == edited);
+    EXPECT_TRUE(engine.currentTemplate() == edited);
+    engine.loadTemplate(file("wzor.frf"));
+    ASSERT_TRUE(engine.prepareReport());
+    QList<QRectF> places;
+    for (const report::Object &o : engine.prepared().pages.at(0).items)
+        if (o.text == u"1 234,50" || o.text == u"2,00") {
+            places << o.rect;
+            EXPECT_EQ(o.font.size, 12);
+        }
+    // Left margin 10 + 13; top margin 10 + the 20 mm title + 1, the next record a band (6 mm) lower.
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_EQ(places[0].topLeft(), QPointF(23, 31));
+    EXPECT_EQ(places[1].topLeft(), QPointF(23, 37));
+
+    // At the smallest window every tool is on its bar, none hidden behind an overflow.
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && bar->widgetForAction(a)) {
+                EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString();
+            }
+    EXPECT_GT(view->viewport()->width(), 150);
+    EXPECT_GT(view->viewport()->height(), 100);
+}
+
+TEST_F(DesignerTest, AmountEditOnADialogPageKeepsValueAndReadOnly)
+{
+    open(twoBands(), file("kwota.frf"));
+    QAction *amount = window->action(QStringLiteral("actWstawKwote"));
+    EXPECT_EQ(amount->toolTip(), QStringLiteral("Wstaw kontrolkę typu Kwota"));
+    amount->trigger(); // the template had no dialog page: one is made and shown
+    ASSERT_EQ(doc().tmpl().dialogs.size(), 1u);
+    EXPECT_TRUE(doc().sheet().dialog);
+    const Ref ref = Ref::control(0, 0);
+    ASSERT_EQ(doc().selection(), QList<Ref>{ref});
+    EXPECT_EQ(doc().control(ref)->name, QStringLiteral("CurrEdit1"));
+    EXPECT_EQ(doc().control(ref)->rect.size(), QSizeF(121, 21));
+
+    typeProperty(QStringLiteral("Value"), QStringLiteral("1 234,56"));
+    window->inspector()->focusProperty(QStringLiteral("ReadOnly"));
+    QTest::keyClick(window->inspector()->view(), Qt::Key_Space);
+    QTest::keyClick(window->view(), Qt::Key_S, Qt::ControlModifier);
+
+    const report::Template back = report::loadTemplateFile(file("kwota.frf"));
+    ASSERT_EQ(back.dialogs.size(), 1u);
+    ASSERT_EQ(back.dialogs[0].controls.size(), 1u);
+    EXPECT_EQ(back.dialogs[0].controls[0].kind, report::ControlKind::CurrEdit);
+    EXPECT_EQ(back.dialogs[0].controls[0].value, 1234.56);
+    EXPECT_TRUE(back.dialogs[0].controls[0].readOnly);
+    QFile raw(file("kwota.frf"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QJsonObject control =
+        QJsonDocument::fromJson(raw.readAll())[QStringLiteral("dialogs")][0][QStringLiteral("controls")][0].toObject();
+    EXPECT_EQ(control[QStringLiteral("Value")].toDouble(), 1234.56);
+    EXPECT_EQ(control[QStringLiteral("ReadOnly")].toBool(), true);
+}
+
+TEST_F(DesignerTest, ListsAndBandSourcesHideTheInternalSources)
+{
+    open(twoBands(), file("a.frf"));
+    const QStandardItemModel *m = window->lists()->model();
+    QStringList sources;
+    for (int i = 0; i < m->rowCount(m->index(0, 0)); ++i)
+        sources << m->index(i, 0, m->index(0, 0)).data().toString();
+    EXPECT_EQ(sources, QStringList{QStringLiteral("Pozycje")});
+    doc().select({Ref::bandOf(0, 1)});
+    design::PropertyModel *p = window->properties();
+    EXPECT_EQ(p->index(p->rowOf(QStringLiteral("dataset")), 1).data(design::PropertyModel::ChoicesRole).toStringList(),
+              (QStringList{QString(), QStringLiteral("Pozycje")}));
+}
+
+TEST_F(DesignerTest, EnterEditsTheTextWithTheListsAndAFunctionPlaceholder)
+{
+    open(twoBands(), file("a.frf"));
+    doc().select({Ref::bandOf(0, 0)});
+    window->action(QStringLiteral("actWstawTekst"))->trigger();
+    whenModal<design::TextEditDialog>([](design::TextEditDialog &d) {
+        QTest::keyClicks(d.editor(), QStringLiteral("Razem: "));
+        d.insert(QStringLiteral("[SLOWNIE(<Liczba>)]"));
+        QTest::keyClicks(d.editor(), QStringLiteral("12.5")); // over the selected placeholder
+        d.accept();
+    });
+    QTest::keyClick(window->view(), Qt::Key_Return);
+    EXPECT_EQ(object(Ref::object(0, 0, 0)).text, QStringLiteral("Razem: [SLOWNIE(12.5)]"));
+}
+
+TEST_F(DesignerTest, ClosingWithChangesAsksAndCancelKeepsTheWindow)
+{
+    ASSERT_TRUE(report::saveTemplateFile(twoBands(), file("z.frf")));
+    open(twoBands(), file("z.frf"));
+    window->close(); // nothing changed: no question
+    EXPECT_TRUE(prompt.shown.isEmpty());
+
+    open(twoBands(), file("z.frf"));
+    doc().select({Ref::bandOf(0, 0)});
+    window->action(QStringLiteral("actWstawLinie"))->trigger();
+    prompt.answers = {Prompt::Button::Cancel};
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, QStringLiteral("Zapisać zmiany w szablonie?"));
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Question);
+    EXPECT_TRUE(window->isVisible());
+
+    prompt.answers = {Prompt::Button::Yes};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(report::loadTemplateFile(file("z.frf")).pages[0].bands[0].objects.size(), 1u);
+    window.reset();
+
+    open(twoBands(), file("z.frf"));
+    doc().select({Ref::bandOf(0, 0)});
+    window->action(QStringLiteral("actWstawLinie"))->trigger();
+    prompt.answers = {Prompt::Button::No};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(report::loadTemplateFile(file("z.frf")).pages[0].bands[0].objects.size(), 1u);
+    window.reset();
+}
+
+TEST_F(DesignerTest, PreviewShowsTheTemplateAsEditedOrSaysWhatIsWrong)
+{
+    report::Template t = twoBands();
+    report::Object o;
+    o.name = QStringLiteral("Nazwa");
+    o.text = QStringLiteral("[Pozycje.\"NAZWA\"]");
+    o.rect = QRectF(0, 0, 50, 5);
+    t.pages[0].bands[1].objects.push_back(o);
+    ASSERT_TRUE(report::saveTemplateFile(t, file("p.frf")));
+    engine.loadTemplate(file("p.frf"));
+    open(t, file("p.frf"));
+
+    int pages = -1;
+    QStringList texts;
+    whenModal<PreviewWindow>([&](PreviewWindow &) {
+        pages = static_cast<int>(engine.prepared().pages.size());
+        for (const report::Object &item : engine.prepared().pages[0].items)
+            texts << item.text;
+    });
+    window->action(QStringLiteral("actPodglad"))->trigger();
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Mleko"), QStringLiteral("Chleb")}));
+    // The engine keeps the template as saved once the preview closes.
+    EXPECT_TRUE(engine.currentTemplate() == t);
+
+    doc().select({Ref::object(0, 1, 0)});
+    doc().setProperty(doc().selection(), QStringLiteral("text"), QStringLiteral("[NIEMA]"));
+    window->action(QStringLiteral("actPodglad"))->trigger();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].text.contains(QStringLiteral("NIEMA"))) << prompt.shown[0].text.toStdString();
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+}
+
+// Every shipped template, opened and saved without a change, prints the same pages.
+class ShippedTemplates : public AppFixture {};
+
+TEST_F(ShippedTemplates, SavedUnchangedPrintTheSamePages)
+{
+    installReportContract(*ctx);
+    fillInvoice(*ctx, 25);
+    const QDir dist(QStringLiteral(NORVATA_SOURCE_DIR "/dist"));
+    const QStringList names = dist.entryList({QStringLiteral("*.frf")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(dist.filePath(name), path));
+        report::Engine &engine = ctx->report();
+        engine.loadTemplate(path);
+        ASSERT_TRUE(engine.prepareReport()) << name.toStdString();
+        const report::PreparedReport before = engine.prepared();
+
+        const QString saved = dir.filePath(QStringLiteral("zapisany_") + name);
+        {
+            DesignerWindow window(engine, prompt, report::loadTemplateFile(path), saved);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.action(QStringLiteral("actZapisz"))->trigger();
+            EXPECT_FALSE(window.document().isModified());
+        }
+        engine.loadTemplate(saved);
+        ASSERT_TRUE(engine.prepareReport()) << name.toStdString();
+        EXPECT_TRUE(engine.prepared() == before) << name.toStdString();
+        EXPECT_TRUE(report::loadTemplateFile(saved) == report::loadTemplateFile(path)) << name.toStdString();
+    }
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+// The main window's way in: a file that is not a template is refused before the designer shows.
+TEST_F(ShippedTemplates, OpeningSomethingElseIsRefusedAndAMissingFileStartsANewTemplate)
+{
+    QFile bad(dir.filePath(QStringLiteral("zly.frf")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("to nie jest wzorzec");
+    bad.close();
+    EXPECT_THROW(openDesigner(*ctx, bad.fileName(), nullptr), report::FormatError);
+
+    const QString fresh = dir.filePath(QStringLiteral("nowy.frf"));
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<DesignerWindow *>(QApplication::activeWindow()));
+        auto *w = qobject_cast<DesignerWindow *>(QApplication::activeWindow());
+        EXPECT_EQ(w->document().path(), fresh);
+        EXPECT_EQ(w->document().tmpl().pages.size(), 1u);
+        w->action(QStringLiteral("actZapisz"))->trigger();
+        w->close();
+    });
+    EXPECT_TRUE(openDesigner(*ctx, fresh, nullptr));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_EQ(ctx->report().templatePath(), fresh);
+}
+
+} // namespace
