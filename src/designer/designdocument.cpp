@@ -406,7 +406,7 @@ Ref DesignDocument::insertObject(int page, int bandIndex, const report::Object &
     return made;
 }
 
-Ref DesignDocument::insertControl(int dialog, report::ControlKind kind, QPointF at)
+Ref DesignDocument::insertControl(int dialog, report::ControlKind kind, std::optional<QPointF> at)
 {
     Ref made;
     edit(QStringLiteral("Wstawienie kontrolki"), [&](State &s) {
@@ -414,8 +414,15 @@ Ref DesignDocument::insertControl(int dialog, report::ControlKind kind, QPointF 
             return false;
         report::DialogControl c = report::newControl(kind, s.t);
         report::DialogPage &d = s.t.dialogs[dialog];
-        c.rect.moveTopLeft(QPointF(std::clamp(at.x(), 0.0, std::max(0.0, d.width - c.rect.width())),
-                                   std::clamp(at.y(), 0.0, std::max(0.0, d.height - c.rect.height()))));
+        QPointF place = c.rect.topLeft();
+        if (at) {
+            place = *at;
+        } else {
+            for (const report::DialogControl &other : d.controls)
+                place.setY(std::max(place.y(), other.rect.bottom() + 8));
+        }
+        c.rect.moveTopLeft(QPointF(std::clamp(place.x(), 0.0, std::max(0.0, d.width - c.rect.width())),
+                                   std::clamp(place.y(), 0.0, std::max(0.0, d.height - c.rect.height()))));
         if (kind == report::ControlKind::Label || kind == report::ControlKind::CheckBox ||
             kind == report::ControlKind::Button)
             c.text = c.name;

@@ -9,6 +9,7 @@
 #include <QUndoStack>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace design {
 
@@ -84,8 +85,9 @@ public:
     // band grows to hold it. A prototype gives its properties (text, picture) and, when not empty, its size.
     Ref insertObject(int page, int band, report::ObjectKind kind, QPointF at = {});
     Ref insertObject(int page, int band, const report::Object &prototype, QPointF at = {});
-    // A new control on dialog page `dialog` at `at` (pixels), selected.
-    Ref insertControl(int dialog, report::ControlKind kind, QPointF at = {});
+    // A new control on dialog page `dialog` at `at` (pixels), by default under the controls already there;
+    // selected.
+    Ref insertControl(int dialog, report::ControlKind kind, std::optional<QPointF> at = std::nullopt);
     // A new band placed where its type prints (a header before the selected band, a page header first,
     // a page footer last, others after the selected band), selected.
     Ref insertBand(int page, report::BandType type, const QString &dataset = {});

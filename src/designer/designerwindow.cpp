@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -148,14 +149,17 @@ void DesignerWindow::buildLayout()
     m_inspector->setMinimumWidth(200);
     addDockWidget(Qt::RightDockWidgetArea, inspectorDock);
 
+    // The lists share the right-hand column with the inspector, leaving the drawing the whole middle.
     m_lists = new InsertPanel;
     auto *listsDock = new QDockWidget(QStringLiteral("Dane"), this);
     listsDock->setObjectName(QStringLiteral("dockDane"));
     listsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     listsDock->setWidget(m_lists);
     m_lists->setMinimumWidth(150);
-    addDockWidget(Qt::LeftDockWidgetArea, listsDock);
-    resizeDocks({listsDock, inspectorDock}, {190, 250}, Qt::Horizontal);
+    addDockWidget(Qt::RightDockWidgetArea, listsDock);
+    splitDockWidget(inspectorDock, listsDock, Qt::Vertical);
+    resizeDocks({inspectorDock}, {290}, Qt::Horizontal);
+    resizeDocks({inspectorDock, listsDock}, {3, 2}, Qt::Vertical);
     connect(m_lists, &InsertPanel::insertRequested, this, &DesignerWindow::insertText);
 
     m_position = new QLabel(this);
@@ -491,6 +495,7 @@ void DesignerWindow::showEvent(QShowEvent *event)
         // The whole width of the page at first, however small the window.
         m_fitted = true;
         m_view->setZoom(std::clamp(m_view->fitWidthZoom(), 0.25, 1.0));
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
     }
 }
 

@@ -291,6 +291,8 @@ public:
         } else {
             path.addRect(local().normalized().adjusted(-m, -m, m, m));
         }
+        // Handles overlap the object: the winding rule keeps the overlap inside.
+        path.setFillRule(Qt::WindingFill);
         if (isSelected())
             for (const QRectF &h : handles())
                 if (!h.isNull())
@@ -583,6 +585,9 @@ private:
 DesignScene::DesignScene(DesignDocument &doc, double pixelsPerMm, QObject *parent)
     : QGraphicsScene(parent), m_doc(doc), m_k(pixelsPerMm)
 {
+    // Handles keep their size on screen, so items' bounds change with the zoom; a sheet holds few enough
+    // items to be searched without an index that would go stale.
+    setItemIndexMethod(NoIndex);
     connect(&m_doc, &DesignDocument::changed, this, &DesignScene::rebuild);
     connect(&m_doc, &DesignDocument::selectionChanged, this, [this] {
         if (!(m_doc.sheet() == m_builtSheet))
@@ -783,6 +788,9 @@ void DesignView::setZoom(double zoom)
         return;
     m_zoom = zoom;
     setTransform(QTransform::fromScale(zoom, zoom));
+    // What is being worked on stays in sight.
+    if (!m_scene->document().selection().isEmpty())
+        ensureVisible(m_scene->sceneRectOf(m_scene->document().selection().front()), 20, 20);
     emit zoomChanged(zoom);
     emit viewMoved();
 }

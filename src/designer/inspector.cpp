@@ -278,7 +278,7 @@ Inspector::Inspector(PropertyModel *model, PropertyDelegate::TextEditor editText
                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_view->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     m_view->header()->setStretchLastSection(true);
-    m_view->header()->resizeSection(0, 120);
+    m_view->header()->resizeSection(0, 150);
     m_view->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -23,6 +23,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +241,104 @@ TEST_F(DesignerTest, TextObjectPlacedByKeysAndMouseFormattedSavedAndPrintedWhere
             }
     EXPECT_GT(view->viewport()->width(), 150);
     EXPECT_GT(view->viewport()->height(), 100);
+}
+
+TEST_F(DesignerTest, HandlesResizeObjectsAndTheLowerEdgeResizesABand)
+{
+    report::Template t = twoBands();
+    report::Object line;
+    line.kind = report::ObjectKind::Line;
+    line.name = QStringLiteral("Linia1");
+    line.rect = QRectF(10, 5, 40, 0);
+    t.pages[0].bands[0].objects.push_back(line);
+    report::Object box;
+    box.kind = report::ObjectKind::Shape;
+    box.name = QStringLiteral("Ramka");
+    box.rect = QRectF(60, 2, 30, 10);
+    t.pages[0].bands[0].objects.push_back(box);
+    open(t, file("r.frf"));
+    design::DesignView *view = window->view();
+    view->setZoom(2);
+    const double k = window->scene()->pixelsPerMm();
+    auto dragPoint = [&](QPointF sceneFrom, QPointF mm) {
+        view->ensureVisible(QRectF(sceneFrom, QSizeF(1, 1)), 80, 80);
+        const QPoint from = view->mapFromScene(sceneFrom);
+        const QPoint to = view->mapFromScene(sceneFrom + mm * k);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), (from + to) / 2);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    };
+    // The box's lower right corner, then the line's end: each a step of its own.
+    doc().select({Ref::object(0, 0, 1)});
+    const QRectF boxRect = window->scene()->sceneRectOf(Ref::object(0, 0, 1));
+    dragPoint(boxRect.bottomRight(), QPointF(5, 3));
+    EXPECT_EQ(object(Ref::object(0, 0, 1)).rect, QRectF(60, 2, 35, 13));
+    doc().select({Ref::object(0, 0, 0)});
+    const QRectF lineRect = window->scene()->sceneRectOf(Ref::object(0, 0, 0));
+    dragPoint(lineRect.topRight(), QPointF(-10, 4));
+    EXPECT_EQ(object(Ref::object(0, 0, 0)).rect, QRectF(10, 5, 30, 4)); // a slanting line now
+    // The title band's lower edge, 20 mm down from the top margin, dragged 5 mm up.
+    const QPointF edge = window->scene()->bandOrigin(0) + QPointF(30, 20) * k;
+    dragPoint(edge, QPointF(0, -5));
+    EXPECT_EQ(doc().tmpl().pages[0].bands[0].height, 15);
+    EXPECT_EQ(doc().undoStack().count(), 3);
+    // And by keys: Shift with the arrows sizes the selected object, or the selected band.
+    doc().select({Ref::bandOf(0, 0)});
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(doc().tmpl().pages[0].bands[0].height, 16);
+    doc().select({Ref::object(0, 0, 1)});
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(object(Ref::object(0, 0, 1)).rect, QRectF(60, 2, 36, 12));
+}
+
+TEST_F(DesignerTest, KeysCopyObjectsIntoAnotherTemplateAndDeleteThem)
+{
+    report::Template t = twoBands();
+    report::Object o;
+    o.name = QStringLiteral("Numer");
+    o.text = QStringLiteral("[NUMER]");
+    o.rect = QRectF(5, 2, 30, 5);
+    t.pages[0].bands[0].objects.push_back(o);
+    open(t, file("zrodlo.frf"));
+    design::DesignView *view = window->view();
+    doc().select({Ref::object(0, 0, 0)});
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(doc().tmpl().pages[0].bands[0].objects.empty());
+
+    // Another template: pasted into the band selected there, where it stood.
+    prompt.answers = {Prompt::Button::No};
+    window->close();
+    open(twoBands(), file("cel.frf"));
+    doc().select({Ref::bandOf(0, 1)});
+    QTest::keyClick(window->view(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(doc().tmpl().pages[0].bands[1].objects.size(), 1u);
+    EXPECT_EQ(object(Ref::object(0, 1, 0)).text, QStringLiteral("[NUMER]"));
+    EXPECT_EQ(object(Ref::object(0, 1, 0)).rect, QRectF(5, 2, 30, 5));
+    EXPECT_EQ(doc().selection(), QList<Ref>{Ref::object(0, 1, 0)});
+}
+
+TEST_F(DesignerTest, PageSetupSwapsSidesForLandscapeAndKeepsWhatThePageCanTake)
+{
+    open(twoBands(), file("s.frf"));
+    whenModal<design::PageSetupDialog>([](design::PageSetupDialog &d) {
+        auto *size = d.findChild<QComboBox *>(QStringLiteral("cbRozmiar"));
+        size->setCurrentIndex(2); // A5
+        emit size->activated(2);
+        for (QRadioButton *r : d.findChildren<QRadioButton *>())
+            if (r->text().contains(QStringLiteral("ozioma")))
+                r->click();
+        d.findChild<QDoubleSpinBox *>(QStringLiteral("eMarginesLewy"))->setValue(15);
+        d.accept();
+    });
+    window->action(QStringLiteral("actUstawieniaStrony"))->trigger();
+    const report::Page &p = doc().tmpl().pages[0];
+    EXPECT_EQ(p.width, 210);
+    EXPECT_EQ(p.height, 148);
+    EXPECT_EQ(p.margins, QMarginsF(15, 10, 10, 10));
+    EXPECT_EQ(doc().undoStack().count(), 1);
 }
 
 TEST_F(DesignerTest, AmountEditOnADialogPageKeepsValueAndReadOnly)
