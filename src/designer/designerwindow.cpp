@@ -484,6 +484,24 @@ void DesignerWindow::buildActions()
     tools->addActions(controlActions);
     tools->addSeparator();
     tools->addActions({actPage, actVariables});
+
+    // The right button offers what applies to the element under it, which it selects first.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [=, this](QPoint at) {
+        const std::optional<Ref> element = m_scene->elementAt(m_view->mapToScene(at));
+        if (element && !m_doc->selection().contains(*element))
+            m_doc->select({*element});
+        QMenu menu(this);
+        menu.addAction(actEdit);
+        menu.addSeparator();
+        menu.addActions({actCut, actCopy, actPaste, actDelete});
+        menu.addSeparator();
+        QMenu *alignMenu = menu.addMenu(QStringLiteral("&Wyrównaj"));
+        alignMenu->addActions(alignActions);
+        menu.addSeparator();
+        menu.addActions({actBand, actBandUp, actBandDown, actPage});
+        menu.exec(m_view->viewport()->mapToGlobal(at));
+    });
 }
 
 QAction *DesignerWindow::action(const QString &name) const { return findChild<QAction *>(name); }

@@ -645,6 +645,16 @@ QRectF DesignScene::sceneRectOf(const Ref &ref) const
     return {};
 }
 
+std::optional<Ref> DesignScene::elementAt(QPointF p) const
+{
+    for (QGraphicsItem *item : items(p))
+        if (item->type() == ElementKind)
+            return static_cast<ObjectItem *>(item)->ref();
+    if (const int band = bandAtScene(p); band >= 0)
+        return Ref::bandOf(m_doc.sheet().index, band);
+    return std::nullopt;
+}
+
 void DesignScene::rebuild()
 {
     m_syncing = true;

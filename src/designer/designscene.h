@@ -6,6 +6,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <optional>
 
 namespace design {
 
@@ -42,6 +43,8 @@ public:
     QPointF bandOrigin(int band) const;
     // The scene rectangle of an element of the sheet shown (objects, bands, controls).
     QRectF sceneRectOf(const Ref &ref) const;
+    // The object or control under a scene point, else its band; nullopt over nothing.
+    std::optional<Ref> elementAt(QPointF p) const;
 
     // Turns what the mouse did into one undo step: moved objects (into the band under their top edge),
     // a resized object or a band's new height. Called by the view when the button is released.
