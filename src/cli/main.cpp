@@ -21,10 +21,15 @@ int runPrint(CliContext &ctx, const QStringList &args);
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
-     "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
-    {"check", "[--reindex]",
-     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
+    {"dbf",
+     "info|dump FILE [--where EXPR] [--deleted] [--order TAG] [--recno] | set FILE RECNO FIELD=VALUE... | "
+     "index FILE TAG EXPR [--descending]",
+     "table file: layout, tags and damage (info), records as CSV (dump), change one record with its index "
+     "kept (set), add a tag (index)",
+     runDbf},
+    {"check", "[--reindex] [--verify]",
+     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all); "
+     "--verify checks every tag against its records and rebuilds what is wrong (exit 1 when it found any)",
      runCheck},
     {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartość dokumentu / computes a document", runCalc},
     {"import-customers", "FILE.csv",
