@@ -309,6 +309,8 @@ bool DesignDocument::setProperty(const QList<Ref> &refs, const QString &key, con
             }
         }
         for (const Ref &r : refs) {
+            if (!refExists(t, r))
+                return false;
             QString why;
             bool ok = false;
             QString oldName;
@@ -614,6 +616,8 @@ void DesignDocument::place(const QList<Placement> &placements)
         };
         std::vector<Moved> moved;
         for (const Placement &p : placements) {
+            if (!refExists(s.t, p.ref))
+                return false;
             if (p.ref.kind == Ref::Kind::Control) {
                 s.t.dialogs[p.ref.sheet].controls[p.ref.index].rect = p.rect;
                 continue;

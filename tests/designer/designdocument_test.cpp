@@ -6,6 +6,7 @@
 #include "report/templateio.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +107,24 @@ TEST(DesignDocument, ObjectsDraggedIntoAnotherBandChangeBandAndStaySelected)
     EXPECT_EQ(doc.selection(), (QList<Ref>{Ref::object(0, 0, 0), Ref::object(0, 2, 0)}));
     doc.undoStack().undo();
     EXPECT_TRUE(doc.tmpl() == sample());
+}
+
+TEST(DesignDocument, AnObjectOfAKindItCannotDrawMovesAndKeepsTheRest)
+{
+    report::Template t = sample();
+    QJsonObject chart{{QStringLiteral("type"), QStringLiteral("chart")},
+                      {QStringLiteral("name"), QStringLiteral("Wykres")},
+                      {QStringLiteral("rect"), QJsonArray{10, 2, 50, 15}},
+                      {QStringLiteral("series"), QJsonArray{1, 2, 3}}};
+    t.pages[0].bands[0].objects.push_back(report::objectFromJson(chart));
+    DesignDocument doc(t);
+    doc.select({Ref::object(0, 0, 2)});
+    doc.moveSelection(QPointF(5, 1), false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(doc.save(dir.filePath(QStringLiteral("w.frf"))));
+    const QJsonObject saved = report::objectToJson(report::loadTemplateFile(doc.path()).pages[0].bands[0].objects[2]);
+    chart[QStringLiteral("rect")] = QJsonArray{15, 3, 50, 15};
+    EXPECT_EQ(saved, chart);
 }
 
 TEST(DesignDocument, AlignAndSameSizeFollowTheFirstSelected)
