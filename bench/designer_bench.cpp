@@ -15,7 +15,10 @@ namespace {
 
 constexpr double kPixelsPerMm = 96 / 25.4;
 
-report::Template invoice() { return report::loadTemplateFile(QStringLiteral(NORVATA_SOURCE_DIR "/dist/faktura.frf")); }
+report::Template invoice()
+{
+    return report::loadTemplateFile(QStringLiteral(NORVATA_SOURCE_DIR "/dist/faktura.frf"));
+}
 
 void RebuildInvoiceSheet(benchmark::State &state)
 {

@@ -12,7 +12,10 @@ namespace design {
 
 namespace {
 
-bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Objects sorted so that removing them one by one never shifts the ones still to be removed.
 bool laterFirst(const Ref &a, const Ref &b)
@@ -78,7 +81,8 @@ bool refExists(const report::Template &t, const Ref &r)
                r.band < static_cast<int>(t.pages[r.sheet].bands.size()) && r.index >= 0 &&
                r.index < static_cast<int>(t.pages[r.sheet].bands[r.band].objects.size());
     case Ref::Kind::Band:
-        return r.sheet >= 0 && r.sheet < pages && r.band >= 0 && r.band < static_cast<int>(t.pages[r.sheet].bands.size());
+        return r.sheet >= 0 && r.sheet < pages && r.band >= 0 &&
+               r.band < static_cast<int>(t.pages[r.sheet].bands.size());
     case Ref::Kind::Page:
         return r.sheet >= 0 && r.sheet < pages;
     case Ref::Kind::Control:
@@ -240,7 +244,10 @@ const report::DialogControl *DesignDocument::control(const Ref &r) const
     return r.index >= 0 && r.index < static_cast<int>(controls.size()) ? &controls[r.index] : nullptr;
 }
 
-bool DesignDocument::exists(const Ref &r) const { return refExists(m_t, r); }
+bool DesignDocument::exists(const Ref &r) const
+{
+    return refExists(m_t, r);
+}
 
 void DesignDocument::fixSelection(State &s) const
 {
@@ -391,9 +398,9 @@ Ref DesignDocument::insertObject(int page, int bandIndex, const report::Object &
         report::Band &b = p.bands[bandIndex];
         report::Object o = prototype;
         o.name = s.t.freeName(kindPrefix(o.kind));
-        const QSizeF size = prototype.rect.size().isEmpty() && o.kind != report::ObjectKind::Line
-                                ? defaultSize(o.kind)
-                                : prototype.rect.size().isNull() ? defaultSize(o.kind) : prototype.rect.size();
+        const QSizeF size = prototype.rect.size().isEmpty() && o.kind != report::ObjectKind::Line ? defaultSize(o.kind)
+                            : prototype.rect.size().isNull()                                      ? defaultSize(o.kind)
+                                                             : prototype.rect.size();
         const double printable = p.width - p.margins.left() - p.margins.right();
         const double x = std::clamp(at.x(), 0.0, std::max(0.0, printable - size.width()));
         const double y = std::max(0.0, at.y());
@@ -521,8 +528,8 @@ bool DesignDocument::removeSelection(QString *error)
     return edit(QStringLiteral("Usunięcie"), [&](State &s) {
         QList<Ref> refs = s.selection;
         std::sort(refs.begin(), refs.end(), laterFirst);
-        const int pagesRemoved =
-            static_cast<int>(std::count_if(refs.begin(), refs.end(), [](const Ref &r) { return r.kind == Ref::Kind::Page; }));
+        const int pagesRemoved = static_cast<int>(
+            std::count_if(refs.begin(), refs.end(), [](const Ref &r) { return r.kind == Ref::Kind::Page; }));
         if (pagesRemoved >= static_cast<int>(s.t.pages.size())) {
             if (error)
                 *error = QStringLiteral("Wzorzec musi mieć co najmniej jedną stronę.");
@@ -531,7 +538,8 @@ bool DesignDocument::removeSelection(QString *error)
         // Objects and controls first, then the bands and pages holding others, so positions stay valid.
         for (const Ref &r : refs) {
             if (r.kind == Ref::Kind::Object)
-                s.t.pages[r.sheet].bands[r.band].objects.erase(s.t.pages[r.sheet].bands[r.band].objects.begin() + r.index);
+                s.t.pages[r.sheet].bands[r.band].objects.erase(s.t.pages[r.sheet].bands[r.band].objects.begin() +
+                                                               r.index);
             else if (r.kind == Ref::Kind::Control)
                 s.t.dialogs[r.sheet].controls.erase(s.t.dialogs[r.sheet].controls.begin() + r.index);
         }
@@ -560,50 +568,54 @@ bool DesignDocument::removeSelection(QString *error)
 
 void DesignDocument::moveSelection(QPointF delta, bool merge)
 {
-    edit(QStringLiteral("Przesunięcie"), [&](State &s) {
-        bool any = false;
-        for (const Ref &r : s.selection) {
-            QRectF *rect = nullptr;
-            if (r.kind == Ref::Kind::Object)
-                rect = &s.t.pages[r.sheet].bands[r.band].objects[r.index].rect;
-            else if (r.kind == Ref::Kind::Control)
-                rect = &s.t.dialogs[r.sheet].controls[r.index].rect;
-            if (!rect)
-                continue;
-            // Nothing is pushed above its band's top or off a dialog's corner.
-            const double minX = r.kind == Ref::Kind::Control ? 0 : -kMaxOffset;
-            rect->moveTo(std::max(minX, rect->x() + delta.x()), std::max(0.0, rect->y() + delta.y()));
-            any = true;
-        }
-        return any;
-    },
-         merge ? QStringLiteral("move") : QString());
+    edit(
+        QStringLiteral("Przesunięcie"),
+        [&](State &s) {
+            bool any = false;
+            for (const Ref &r : s.selection) {
+                QRectF *rect = nullptr;
+                if (r.kind == Ref::Kind::Object)
+                    rect = &s.t.pages[r.sheet].bands[r.band].objects[r.index].rect;
+                else if (r.kind == Ref::Kind::Control)
+                    rect = &s.t.dialogs[r.sheet].controls[r.index].rect;
+                if (!rect)
+                    continue;
+                // Nothing is pushed above its band's top or off a dialog's corner.
+                const double minX = r.kind == Ref::Kind::Control ? 0 : -kMaxOffset;
+                rect->moveTo(std::max(minX, rect->x() + delta.x()), std::max(0.0, rect->y() + delta.y()));
+                any = true;
+            }
+            return any;
+        },
+        merge ? QStringLiteral("move") : QString());
 }
 
 void DesignDocument::resizeSelection(QSizeF delta, bool merge)
 {
-    edit(QStringLiteral("Zmiana rozmiaru"), [&](State &s) {
-        bool any = false;
-        for (const Ref &r : s.selection) {
-            QRectF *rect = nullptr;
-            bool line = false;
-            if (r.kind == Ref::Kind::Object) {
-                auto &o = s.t.pages[r.sheet].bands[r.band].objects[r.index];
-                rect = &o.rect;
-                line = o.kind == report::ObjectKind::Line;
-            } else if (r.kind == Ref::Kind::Control) {
-                rect = &s.t.dialogs[r.sheet].controls[r.index].rect;
+    edit(
+        QStringLiteral("Zmiana rozmiaru"),
+        [&](State &s) {
+            bool any = false;
+            for (const Ref &r : s.selection) {
+                QRectF *rect = nullptr;
+                bool line = false;
+                if (r.kind == Ref::Kind::Object) {
+                    auto &o = s.t.pages[r.sheet].bands[r.band].objects[r.index];
+                    rect = &o.rect;
+                    line = o.kind == report::ObjectKind::Line;
+                } else if (r.kind == Ref::Kind::Control) {
+                    rect = &s.t.dialogs[r.sheet].controls[r.index].rect;
+                }
+                if (!rect)
+                    continue;
+                const double w = rect->width() + delta.width(), h = rect->height() + delta.height();
+                rect->setWidth(line ? w : std::max(0.0, w));
+                rect->setHeight(line ? h : std::max(0.0, h));
+                any = true;
             }
-            if (!rect)
-                continue;
-            const double w = rect->width() + delta.width(), h = rect->height() + delta.height();
-            rect->setWidth(line ? w : std::max(0.0, w));
-            rect->setHeight(line ? h : std::max(0.0, h));
-            any = true;
-        }
-        return any;
-    },
-         merge ? QStringLiteral("resize") : QString());
+            return any;
+        },
+        merge ? QStringLiteral("resize") : QString());
 }
 
 void DesignDocument::place(const QList<Placement> &placements)

@@ -17,8 +17,8 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTreeView>
 #include <QTextBlock>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace design {
@@ -50,9 +50,8 @@ struct Paper {
     const char *name;
     double width, height;
 };
-const Paper kPapers[] = {{"A3", 297, 420},         {"A4", 210, 297},         {"A5", 148, 210},   {"A6", 105, 148},
-                         {"B5", 176, 250},         {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
-                         {"Koperta DL", 110, 220}};
+const Paper kPapers[] = {{"A3", 297, 420}, {"A4", 210, 297},         {"A5", 148, 210},        {"A6", 105, 148},
+                         {"B5", 176, 250}, {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6}, {"Koperta DL", 110, 220}};
 
 } // namespace
 
@@ -99,7 +98,10 @@ TextEditDialog::TextEditDialog(const QString &caption, const QString &text, cons
     m_edit->moveCursor(QTextCursor::End);
 }
 
-QString TextEditDialog::text() const { return m_edit->toPlainText(); }
+QString TextEditDialog::text() const
+{
+    return m_edit->toPlainText();
+}
 
 void TextEditDialog::insert(const QString &text)
 {
@@ -205,8 +207,14 @@ void PageSetupDialog::sizeTyped()
     (w > h ? m_landscape : m_portrait)->setChecked(true);
 }
 
-double PageSetupDialog::paperWidth() const { return m_width->value(); }
-double PageSetupDialog::paperHeight() const { return m_height->value(); }
+double PageSetupDialog::paperWidth() const
+{
+    return m_width->value();
+}
+double PageSetupDialog::paperHeight() const
+{
+    return m_height->value();
+}
 QMarginsF PageSetupDialog::margins() const
 {
     return QMarginsF(m_left->value(), m_top->value(), m_right->value(), m_bottom->value());
@@ -243,9 +251,15 @@ BandDialog::BandDialog(const QStringList &dataSets, QWidget *parent) : QDialog(p
     follow();
 }
 
-report::BandType BandDialog::bandType() const { return static_cast<report::BandType>(m_type->currentData().toInt()); }
+report::BandType BandDialog::bandType() const
+{
+    return static_cast<report::BandType>(m_type->currentData().toInt());
+}
 
-QString BandDialog::dataSet() const { return m_source->isEnabled() ? m_source->currentData().toString() : QString(); }
+QString BandDialog::dataSet() const
+{
+    return m_source->isEnabled() ? m_source->currentData().toString() : QString();
+}
 
 VariablesDialog::VariablesDialog(const std::vector<report::Variable> &variables, Prompt &prompt, QWidget *parent)
     : QDialog(parent), m_prompt(prompt)

@@ -24,8 +24,8 @@ class InsertPanel;
 class TextEditDialog : public QDialog {
     Q_OBJECT
 public:
-    TextEditDialog(const QString &caption, const QString &text, const report::Engine &engine,
-                   const report::Template &t, QWidget *parent = nullptr);
+    TextEditDialog(const QString &caption, const QString &text, const report::Engine &engine, const report::Template &t,
+                   QWidget *parent = nullptr);
     QString text() const;
     // Inserts at the cursor; a function's "<placeholder>" is left selected for typing over.
     void insert(const QString &text);

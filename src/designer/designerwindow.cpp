@@ -49,7 +49,8 @@ bool holdsText(const report::Object *o)
 
 } // namespace
 
-DesignerWindow::DesignerWindow(report::Engine &engine, Prompt &prompt, report::Template t, QString path, QWidget *parent)
+DesignerWindow::DesignerWindow(report::Engine &engine, Prompt &prompt, report::Template t, QString path,
+                               QWidget *parent)
     : QMainWindow(parent), m_engine(engine), m_prompt(prompt),
       m_doc(std::make_unique<DesignDocument>(std::move(t), std::move(path)))
 {
@@ -139,9 +140,8 @@ void DesignerWindow::buildLayout()
     m_properties = new PropertyModel(*m_doc, this);
     m_properties->setDataSets(visibleDataSources(m_engine));
     connect(m_properties, &PropertyModel::refused, this, [this](const QString &message) { m_prompt.warning(message); });
-    m_inspector = new Inspector(m_properties, [this](const QString &caption, const QString &text) {
-        return editText(caption, text);
-    });
+    m_inspector = new Inspector(
+        m_properties, [this](const QString &caption, const QString &text) { return editText(caption, text); });
     auto *inspectorDock = new QDockWidget(QStringLiteral("Inspektor"), this);
     inspectorDock->setObjectName(QStringLiteral("dockInspektor"));
     inspectorDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -197,17 +197,19 @@ void DesignerWindow::buildActions()
     QAction *actNew = make("actNowy", QStringLiteral("&Nowy"), QStringLiteral("new"), QKeySequence::New);
     QAction *actOpen = make("actOtworz", QStringLiteral("&Otwórz..."), QStringLiteral("open"), QKeySequence::Open);
     QAction *actSave = make("actZapisz", QStringLiteral("&Zapisz"), QStringLiteral("save"), QKeySequence::Save);
-    QAction *actSaveAs = make("actZapiszJako", QStringLiteral("Zapisz &jako..."), {}, QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QAction *actSaveAs =
+        make("actZapiszJako", QStringLiteral("Zapisz &jako..."), {}, QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QAction *actPreview = make("actPodglad", QStringLiteral("&Podgląd wydruku"), QStringLiteral("preview"),
                                QKeySequence(QStringLiteral("Ctrl+P")));
-    QAction *actPage = make("actUstawieniaStrony", QStringLiteral("&Ustawienia strony..."), QStringLiteral("pageSetup"));
+    QAction *actPage =
+        make("actUstawieniaStrony", QStringLiteral("&Ustawienia strony..."), QStringLiteral("pageSetup"));
     QAction *actVariables = make("actZmienne", QStringLiteral("Z&mienne wzorca..."), QStringLiteral("variables"));
     QAction *actClose = make("actZamknij", QStringLiteral("Za&mknij"), {}, QKeySequence(QStringLiteral("Ctrl+W")));
     connect(actNew, &QAction::triggered, this, &DesignerWindow::newTemplate);
     connect(actOpen, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz wzorzec wydruku"),
-                                                          QFileInfo(m_doc->path()).absolutePath(),
-                                                          QStringLiteral("Wzorzec wydruku (*.frf);;Wszystkie pliki (*)"));
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Otwórz wzorzec wydruku"), QFileInfo(m_doc->path()).absolutePath(),
+            QStringLiteral("Wzorzec wydruku (*.frf);;Wszystkie pliki (*)"));
         if (!path.isEmpty())
             openFile(path);
     });
@@ -231,10 +233,14 @@ void DesignerWindow::buildActions()
     actRedo->setObjectName(QStringLiteral("actPonow"));
     actRedo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
     actRedo->setIcon(icon(QStringLiteral("redo")));
-    QAction *actCut = make("actWytnij", QStringLiteral("Wy&tnij"), QStringLiteral("cut"), QKeySequence::Cut, Qt::WidgetShortcut);
-    QAction *actCopy = make("actKopiuj", QStringLiteral("&Kopiuj"), QStringLiteral("copy"), QKeySequence::Copy, Qt::WidgetShortcut);
-    QAction *actPaste = make("actWklej", QStringLiteral("W&klej"), QStringLiteral("paste"), QKeySequence::Paste, Qt::WidgetShortcut);
-    QAction *actDelete = make("actUsun", QStringLiteral("&Usuń"), QStringLiteral("delete"), QKeySequence::Delete, Qt::WidgetShortcut);
+    QAction *actCut =
+        make("actWytnij", QStringLiteral("Wy&tnij"), QStringLiteral("cut"), QKeySequence::Cut, Qt::WidgetShortcut);
+    QAction *actCopy =
+        make("actKopiuj", QStringLiteral("&Kopiuj"), QStringLiteral("copy"), QKeySequence::Copy, Qt::WidgetShortcut);
+    QAction *actPaste =
+        make("actWklej", QStringLiteral("W&klej"), QStringLiteral("paste"), QKeySequence::Paste, Qt::WidgetShortcut);
+    QAction *actDelete =
+        make("actUsun", QStringLiteral("&Usuń"), QStringLiteral("delete"), QKeySequence::Delete, Qt::WidgetShortcut);
     QAction *actAll = make("actZaznaczWszystko", QStringLiteral("Zaznacz &wszystko"), {}, QKeySequence::SelectAll,
                            Qt::WidgetShortcut);
     QAction *actEdit = make("actEdytuj", QStringLiteral("&Edytuj tekst... (Enter)"));
@@ -369,8 +375,10 @@ void DesignerWindow::buildActions()
          [](DesignDocument &d) { d.align(Align::CenterHorizontal); }},
         {"actWyrownajSrodekPionowo", "Wyśrodkuj w p&ionie", "alignCenterV",
          [](DesignDocument &d) { d.align(Align::CenterVertical); }},
-        {"actTaSamaSzerokosc", "Ta sama &szerokość", "sameWidth", [](DesignDocument &d) { d.sameSize(SameSize::Width); }},
-        {"actTaSamaWysokosc", "Ta sama &wysokość", "sameHeight", [](DesignDocument &d) { d.sameSize(SameSize::Height); }},
+        {"actTaSamaSzerokosc", "Ta sama &szerokość", "sameWidth",
+         [](DesignDocument &d) { d.sameSize(SameSize::Width); }},
+        {"actTaSamaWysokosc", "Ta sama &wysokość", "sameHeight",
+         [](DesignDocument &d) { d.sameSize(SameSize::Height); }},
         {"actTenSamRozmiar", "Ten sam &rozmiar", "sameSize", [](DesignDocument &d) { d.sameSize(SameSize::Both); }},
     };
     QList<QAction *> alignActions;
@@ -405,11 +413,14 @@ void DesignerWindow::buildActions()
         connect(a, &QAction::triggered, this, [this, mm] { m_scene->setGridStep(mm); });
     }
 
-    QAction *actZoomIn = make("actPowieksz", QStringLiteral("Po&większ"), QStringLiteral("zoomIn"), QKeySequence::ZoomIn);
-    QAction *actZoomOut = make("actPomniejsz", QStringLiteral("Po&mniejsz"), QStringLiteral("zoomOut"), QKeySequence::ZoomOut);
+    QAction *actZoomIn =
+        make("actPowieksz", QStringLiteral("Po&większ"), QStringLiteral("zoomIn"), QKeySequence::ZoomIn);
+    QAction *actZoomOut =
+        make("actPomniejsz", QStringLiteral("Po&mniejsz"), QStringLiteral("zoomOut"), QKeySequence::ZoomOut);
     QAction *actZoom100 = make("actRozmiarRzeczywisty", QStringLiteral("&Rzeczywisty rozmiar"), {},
                                QKeySequence(QStringLiteral("Ctrl+0")));
-    QAction *actFit = make("actDopasuj", QStringLiteral("&Dopasuj do szerokości"), {}, QKeySequence(QStringLiteral("Ctrl+1")));
+    QAction *actFit =
+        make("actDopasuj", QStringLiteral("&Dopasuj do szerokości"), {}, QKeySequence(QStringLiteral("Ctrl+1")));
     connect(actZoomIn, &QAction::triggered, this, [this] { m_view->setZoom(m_view->zoom() * 1.25); });
     connect(actZoomOut, &QAction::triggered, this, [this] { m_view->setZoom(m_view->zoom() / 1.25); });
     connect(actZoom100, &QAction::triggered, this, [this] { m_view->setZoom(1); });
@@ -418,10 +429,10 @@ void DesignerWindow::buildActions()
     QAction *actLists = make("actListy", QStringLiteral("&Lista danych"), {}, QKeySequence(Qt::Key_F3));
     QAction *actDrawing = make("actRysunek", QStringLiteral("Ry&sunek"), {}, QKeySequence(Qt::Key_F2 | Qt::SHIFT));
     QAction *actPane = make("actNastepnyPanel", QStringLiteral("&Następny panel"), {}, QKeySequence(Qt::Key_F6));
-    QAction *actNextSheet = make("actNastepnyArkusz", QStringLiteral("Następna s&trona"), {},
-                                 QKeySequence(QStringLiteral("Ctrl+PgDown")));
-    QAction *actPrevSheet = make("actPoprzedniArkusz", QStringLiteral("Poprzednia str&ona"), {},
-                                 QKeySequence(QStringLiteral("Ctrl+PgUp")));
+    QAction *actNextSheet =
+        make("actNastepnyArkusz", QStringLiteral("Następna s&trona"), {}, QKeySequence(QStringLiteral("Ctrl+PgDown")));
+    QAction *actPrevSheet =
+        make("actPoprzedniArkusz", QStringLiteral("Poprzednia str&ona"), {}, QKeySequence(QStringLiteral("Ctrl+PgUp")));
     connect(actInspector, &QAction::triggered, this, [this] { m_inspector->focusProperty(); });
     connect(actLists, &QAction::triggered, this, [this] { m_lists->tree()->setFocus(); });
     connect(actDrawing, &QAction::triggered, this, [this] { m_view->setFocus(); });
@@ -504,7 +515,10 @@ void DesignerWindow::buildActions()
     });
 }
 
-QAction *DesignerWindow::action(const QString &name) const { return findChild<QAction *>(name); }
+QAction *DesignerWindow::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
 
 void DesignerWindow::showEvent(QShowEvent *event)
 {
@@ -532,7 +546,8 @@ void DesignerWindow::refreshTabs()
     }
     for (int i = 0; i < static_cast<int>(t.dialogs.size()); ++i) {
         const int at = static_cast<int>(t.pages.size()) + i;
-        m_tabs->setTabText(at, t.dialogs[i].name.isEmpty() ? QStringLiteral("Dialog %1").arg(i + 1) : t.dialogs[i].name);
+        m_tabs->setTabText(at,
+                           t.dialogs[i].name.isEmpty() ? QStringLiteral("Dialog %1").arg(i + 1) : t.dialogs[i].name);
         m_tabs->setTabIcon(at, icon(QStringLiteral("dialog")));
     }
     const Sheet s = m_doc->sheet();
@@ -572,9 +587,9 @@ void DesignerWindow::updateActions()
         movable += r.kind == Ref::Kind::Object || r.kind == Ref::Kind::Control;
         band = band || r.kind == Ref::Kind::Band;
     }
-    for (const char *name : {"actWyrownajLewo", "actWyrownajPrawo", "actWyrownajGora", "actWyrownajDol",
-                             "actWyrownajSrodekPoziomo", "actWyrownajSrodekPionowo", "actTaSamaSzerokosc",
-                             "actTaSamaWysokosc", "actTenSamRozmiar"})
+    for (const char *name :
+         {"actWyrownajLewo", "actWyrownajPrawo", "actWyrownajGora", "actWyrownajDol", "actWyrownajSrodekPoziomo",
+          "actWyrownajSrodekPionowo", "actTaSamaSzerokosc", "actTaSamaWysokosc", "actTenSamRozmiar"})
         if (QAction *a = action(QString::fromLatin1(name)))
             a->setEnabled(movable >= 2);
     for (const char *name : {"actWytnij", "actKopiuj"})
@@ -686,7 +701,8 @@ void DesignerWindow::newTemplate()
 void DesignerWindow::preview()
 {
     m_engine.setTemplate(m_doc->tmpl(), m_doc->path());
-    m_engine.setReportName(m_doc->tmpl().name.isEmpty() ? QFileInfo(m_doc->path()).completeBaseName() : m_doc->tmpl().name);
+    m_engine.setReportName(m_doc->tmpl().name.isEmpty() ? QFileInfo(m_doc->path()).completeBaseName()
+                                                        : m_doc->tmpl().name);
     bool prepared = false;
     try {
         prepared = m_engine.prepareReport();
@@ -810,7 +826,8 @@ void DesignerWindow::paste()
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     if (!mime || !mime->hasFormat(QString::fromLatin1(kClipboardMime)))
         return;
-    if (!m_doc->paste(mime->data(QString::fromLatin1(kClipboardMime)), m_scene->snapping() ? m_scene->gridStep() * 2 : 2))
+    if (!m_doc->paste(mime->data(QString::fromLatin1(kClipboardMime)),
+                      m_scene->snapping() ? m_scene->gridStep() * 2 : 2))
         m_prompt.information(QStringLiteral("Schowek zawiera elementy, których nie można wkleić na tę stronę."));
 }
 

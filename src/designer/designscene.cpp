@@ -26,11 +26,14 @@ namespace {
 
 constexpr double kTabWidth = 42; // mm: the band captions left of the paper
 constexpr double kTabGap = 2;
-constexpr int kHandle = 7;       // view pixels: the side of a resize handle
+constexpr int kHandle = 7;        // view pixels: the side of a resize handle
 constexpr double kFormTitle = 22; // pixels: a dialog page's title bar
 
 // Lengths from the mouse are kept to a micrometre, so files do not fill with rounding noise.
-double tidy(double v) { return std::round(v * 1000) / 1000; }
+double tidy(double v)
+{
+    return std::round(v * 1000) / 1000;
+}
 const QColor kAccent(0x2a, 0x6f, 0xdb);
 
 enum ItemKind { PaperKind = QGraphicsItem::UserType + 1, BandKind, TabKind, ElementKind, FormKind };
@@ -107,17 +110,22 @@ class FormItem : public QGraphicsItem {
 public:
     FormItem(QSizeF size, QString caption) : m_size(size), m_caption(std::move(caption)) { setZValue(-10); }
     int type() const override { return FormKind; }
-    QRectF boundingRect() const override { return QRectF(-1, -kFormTitle - 1, m_size.width() + 5, m_size.height() + kFormTitle + 5); }
+    QRectF boundingRect() const override
+    {
+        return QRectF(-1, -kFormTitle - 1, m_size.width() + 5, m_size.height() + kFormTitle + 5);
+    }
     void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *widget) override
     {
         const QPalette pal = widget ? widget->palette() : QApplication::palette();
-        p->fillRect(QRectF(3, 3 - kFormTitle, m_size.width(), m_size.height() + kFormTitle), QColor(0x50, 0x50, 0x50, 90));
+        p->fillRect(QRectF(3, 3 - kFormTitle, m_size.width(), m_size.height() + kFormTitle),
+                    QColor(0x50, 0x50, 0x50, 90));
         p->fillRect(QRectF(0, -kFormTitle, m_size.width(), kFormTitle), kAccent);
         p->setPen(Qt::white);
         QFont f = QApplication::font();
         f.setBold(true);
         p->setFont(f);
-        p->drawText(QRectF(8, -kFormTitle, m_size.width() - 16, kFormTitle), Qt::AlignVCenter | Qt::AlignLeft, m_caption);
+        p->drawText(QRectF(8, -kFormTitle, m_size.width() - 16, kFormTitle), Qt::AlignVCenter | Qt::AlignLeft,
+                    m_caption);
         p->fillRect(QRectF(QPointF(0, 0), m_size), pal.color(QPalette::Window));
         p->setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
         p->drawRect(QRectF(0, -kFormTitle, m_size.width(), m_size.height() + kFormTitle));
@@ -168,7 +176,10 @@ public:
         }
     }
 
-    const report::Band &band() const { return m_scene.document().tmpl().pages[m_scene.document().sheet().index].bands[m_index]; }
+    const report::Band &band() const
+    {
+        return m_scene.document().tmpl().pages[m_scene.document().sheet().index].bands[m_index];
+    }
 
 protected:
     bool nearBottom(QPointF local) const { return std::abs(local.y() - m_size.height()) * viewScale(this) <= 4; }
@@ -351,7 +362,7 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent *e) override
     {
         const int h = isSelected() ? handleAt(e->pos()) : -1;
-        static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+        static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                                  Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                  Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         setCursor(h < 0 ? Qt::SizeAllCursor : isLine() ? Qt::CrossCursor : shapes[h]);
@@ -428,14 +439,10 @@ private:
             return {at(r.topLeft()), at(r.bottomRight())};
         const QRectF n = r.normalized();
         const bool wide = n.width() >= 3 * s, tall = n.height() >= 3 * s;
-        return {at(n.topLeft()),
-                tall ? at(QPointF(n.center().x(), n.top())) : QRectF(),
-                at(n.topRight()),
-                wide ? at(QPointF(n.right(), n.center().y())) : QRectF(),
-                at(n.bottomRight()),
-                tall ? at(QPointF(n.center().x(), n.bottom())) : QRectF(),
-                at(n.bottomLeft()),
-                wide ? at(QPointF(n.left(), n.center().y())) : QRectF()};
+        return {at(n.topLeft()),     tall ? at(QPointF(n.center().x(), n.top())) : QRectF(),
+                at(n.topRight()),    wide ? at(QPointF(n.right(), n.center().y())) : QRectF(),
+                at(n.bottomRight()), tall ? at(QPointF(n.center().x(), n.bottom())) : QRectF(),
+                at(n.bottomLeft()),  wide ? at(QPointF(n.left(), n.center().y())) : QRectF()};
     }
     // Handles are numbered clockwise from the top-left corner (a line's: 0 its start, 4 its end).
     int handleAt(QPointF local) const
@@ -553,7 +560,8 @@ private:
             p->fillRect(r, pal.color(QPalette::Base));
             style->drawPrimitive(QStyle::PE_PanelLineEdit, &o, p, widget);
             QString shown = c->text;
-            Qt::Alignment align = Qt::AlignLeft | (c->kind == report::ControlKind::Memo ? Qt::AlignTop : Qt::AlignVCenter);
+            Qt::Alignment align =
+                Qt::AlignLeft | (c->kind == report::ControlKind::Memo ? Qt::AlignTop : Qt::AlignVCenter);
             if (c->kind == report::ControlKind::CurrEdit) {
                 shown = QLocale(QLocale::Polish).toString(c->value, 'f', 2);
                 align = Qt::AlignRight | Qt::AlignVCenter;
@@ -640,7 +648,8 @@ QRectF DesignScene::sceneRectOf(const Ref &ref) const
         const report::Page &page = m_doc.tmpl().pages[m_doc.sheet().index];
         if (ref.band >= 0 && ref.band < static_cast<int>(page.bands.size()))
             return QRectF(bandOrigin(ref.band),
-                          QSizeF(page.width - page.margins.left() - page.margins.right(), page.bands[ref.band].height) * m_k);
+                          QSizeF(page.width - page.margins.left() - page.margins.right(), page.bands[ref.band].height) *
+                              m_k);
     }
     return {};
 }
@@ -684,7 +693,8 @@ void DesignScene::rebuild()
                 tip += QStringLiteral("\nŹródło danych: ") + b.dataset;
             const double h = std::max(b.height * m_k, 12.0);
             addItem(new TabItem(m_doc, i, QRectF(-(kTabWidth + kTabGap) * m_k, tops[i] * m_k, kTabWidth * m_k, h),
-                                b.dataset.isEmpty() ? caption : caption + QStringLiteral(" [") + b.dataset + u']', tip));
+                                b.dataset.isEmpty() ? caption : caption + QStringLiteral(" [") + b.dataset + u']',
+                                tip));
             for (int j = 0; j < static_cast<int>(b.objects.size()); ++j)
                 addItem(new ObjectItem(*this, Ref::object(m_builtSheet.index, i, j), b.objects[j].rect, bandOrigin(i)));
         }
@@ -725,9 +735,8 @@ void DesignScene::selectionFromScene()
     for (const Ref &r : m_doc.selection())
         if (selected.contains(r))
             ordered << r;
-    std::sort(selected.begin(), selected.end(), [](const Ref &a, const Ref &b) {
-        return std::tie(a.band, a.index) < std::tie(b.band, b.index);
-    });
+    std::sort(selected.begin(), selected.end(),
+              [](const Ref &a, const Ref &b) { return std::tie(a.band, a.index) < std::tie(b.band, b.index); });
     for (const Ref &r : selected)
         if (!ordered.contains(r))
             ordered << r;

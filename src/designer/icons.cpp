@@ -58,8 +58,8 @@ void draw(QPainter &p, const QString &n)
             bars(p, {QRectF(7.5, 11, 9, 1.5), QRectF(7.5, 14, 9, 1.5), QRectF(7.5, 17, 6, 1.5)});
     } else if (n == u"open") {
         p.setBrush(QColor(0xf3, 0xc8, 0x5a));
-        p.drawPolygon(QPolygonF({QPointF(2.5, 6), QPointF(9, 6), QPointF(11, 8), QPointF(20, 8), QPointF(20, 19.5),
-                                 QPointF(2.5, 19.5)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(2.5, 6), QPointF(9, 6), QPointF(11, 8), QPointF(20, 8), QPointF(20, 19.5), QPointF(2.5, 19.5)}));
         p.setBrush(QColor(0xf8, 0xdc, 0x8a));
         p.drawPolygon(QPolygonF({QPointF(2.5, 19.5), QPointF(5.5, 11), QPointF(22.5, 11), QPointF(20, 19.5)}));
     } else if (n == u"save") {
@@ -123,7 +123,8 @@ void draw(QPainter &p, const QString &n)
         p.drawRect(QRectF(2.5, 4.5, 19, 15));
         p.setBrush(QColor(0x5b, 0xa3, 0x5b));
         p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(4, 18), QPointF(10, 10), QPointF(14, 15), QPointF(16.5, 12.5), QPointF(20, 18)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(4, 18), QPointF(10, 10), QPointF(14, 15), QPointF(16.5, 12.5), QPointF(20, 18)}));
         p.setBrush(QColor(0xf3, 0xc8, 0x5a));
         p.drawEllipse(QPointF(16.5, 8.5), 2, 2);
     } else if (n == u"richText") {
@@ -137,7 +138,8 @@ void draw(QPainter &p, const QString &n)
             p.fillRect(QRectF(c + QPointF(1.5, 1.5), QSizeF(4, 4)), kPaper);
             p.fillRect(QRectF(c + QPointF(2.5, 2.5), QSizeF(2, 2)), kInk);
         }
-        bars(p, {QRectF(14, 14, 2.5, 2.5), QRectF(18, 16, 2.5, 2.5), QRectF(15, 18.5, 2.5, 2.5), QRectF(19, 19.5, 2, 2)});
+        bars(p,
+             {QRectF(14, 14, 2.5, 2.5), QRectF(18, 16, 2.5, 2.5), QRectF(15, 18.5, 2.5, 2.5), QRectF(19, 19.5, 2, 2)});
     } else if (n == u"band") {
         p.fillRect(QRectF(2, 4, 20, 5), kSoft);
         p.fillRect(QRectF(2, 10, 20, 5), QColor(0xdc, 0xef, 0xd8));

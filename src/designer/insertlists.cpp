@@ -85,7 +85,7 @@ void fillInsertModel(QStandardItemModel &model, const report::Engine &engine, co
                 dialogs->appendRow(leaf(c.name + u'.' + value, u'[' + c.name + u'.' + value + u']'));
     variables->appendRow(dialogs);
     QStandardItem *system = branch(QStringLiteral("Systemowe"));
-    static const char *const explained[] = {"Numer strony", "Liczba stron", "Numer rekordu w paśmie danych",
+    static const char *const explained[] = {"Numer strony",    "Liczba stron",    "Numer rekordu w paśmie danych",
                                             "Dzisiejsza data", "Bieżąca godzina", "Nazwa wydruku"};
     const QStringList names = report::Engine::systemVariables();
     for (int i = 0; i < names.size(); ++i)

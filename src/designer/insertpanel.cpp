@@ -91,9 +91,8 @@ InsertPanel::InsertPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_description);
     setFocusProxy(m_tree);
     connect(m_tree, &QTreeView::doubleClicked, this, &InsertPanel::request);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        m_description->setText(current.data(DescriptionRole).toString());
-    });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { m_description->setText(current.data(DescriptionRole).toString()); });
 }
 
 void InsertPanel::fill(const report::Engine &engine, const report::Template &t)

@@ -110,8 +110,7 @@ public:
 
 } // namespace
 
-QWidget *PropertyDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                                        const QModelIndex &index) const
+QWidget *PropertyDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const PropertyType type = typeOf(index);
     const QString caption = index.siblingAtColumn(0).data().toString();
@@ -159,8 +158,8 @@ QWidget *PropertyDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
                 return std::nullopt;
             case PropertyType::Items: {
                 bool ok = false;
-                const QString text = QInputDialog::getMultiLineText(editor, caption, QStringLiteral("Jedna pozycja w wierszu:"),
-                                                                    v.toStringList().join(u'\n'), &ok);
+                const QString text = QInputDialog::getMultiLineText(
+                    editor, caption, QStringLiteral("Jedna pozycja w wierszu:"), v.toStringList().join(u'\n'), &ok);
                 return ok ? std::optional<QVariant>(text.split(u'\n')) : std::nullopt;
             }
             case PropertyType::Image: {
@@ -300,8 +299,8 @@ Inspector::Inspector(PropertyModel *model, PropertyDelegate::TextEditor editText
         showCaption();
         const int row = std::max(0, m_model->rowOf(m_currentKey));
         if (row < m_model->rowCount())
-            m_view->selectionModel()->setCurrentIndex(m_model->index(row, 1), QItemSelectionModel::ClearAndSelect |
-                                                                                  QItemSelectionModel::Rows);
+            m_view->selectionModel()->setCurrentIndex(m_model->index(row, 1),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, showCaption);
 }
@@ -325,14 +324,16 @@ bool Inspector::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex current = m_view->currentIndex().siblingAtColumn(1);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
             if (m_model->flags(current) & Qt::ItemIsUserCheckable)
-                m_model->setData(current, current.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                m_model->setData(current,
+                                 current.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
                                  Qt::CheckStateRole);
             else
                 m_view->edit(current);
             return true;
         }
         if (key->key() == Qt::Key_Space && current.isValid() && (m_model->flags(current) & Qt::ItemIsUserCheckable)) {
-            m_model->setData(current, current.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+            m_model->setData(current,
+                             current.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
                              Qt::CheckStateRole);
             return true;
         }

@@ -52,7 +52,10 @@ QList<report::PropertyInfo> propertiesAt(const DesignDocument &doc, const Ref &r
     return {};
 }
 
-QString numberText(double v) { return QLocale().toString(v, 'g', 12); }
+QString numberText(double v)
+{
+    return QLocale().toString(v, 'g', 12);
+}
 
 } // namespace
 
@@ -121,9 +124,10 @@ void PropertyModel::rebuild()
             for (auto it = extra->begin(); it != extra->end(); ++it) {
                 Row row{refs, {it.key(), it.key(), report::PropertyType::Text, {}, {}}, true, {}};
                 const QJsonValue v = it.value();
-                row.unknownText = v.isObject()  ? QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact))
-                                  : v.isArray() ? QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact))
-                                                : v.toVariant().toString();
+                row.unknownText =
+                    v.isObject()  ? QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact))
+                    : v.isArray() ? QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact))
+                                  : v.toVariant().toString();
                 rows.append(row);
             }
     if (rows.size() == m_rows.size() && std::equal(rows.begin(), rows.end(), m_rows.begin())) {
@@ -237,11 +241,20 @@ int PropertyModel::rowOf(const QString &key) const
     return -1;
 }
 
-QString PropertyModel::keyAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].info.key : QString(); }
+QString PropertyModel::keyAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].info.key : QString();
+}
 
-int PropertyModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
+int PropertyModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
 
-int PropertyModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+int PropertyModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant PropertyModel::data(const QModelIndex &index, int role) const
 {

@@ -42,7 +42,10 @@ bool toNumber(const QVariant &v, double &out)
     return ok && std::isfinite(out);
 }
 
-QString numberText(double v) { return QString::number(v, 'g', 10); }
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 10);
+}
 
 PropertyInfo info(const char *key, const char *caption, PropertyType type, QStringList choices = {},
                   QStringList captions = {})
@@ -53,7 +56,8 @@ PropertyInfo info(const char *key, const char *caption, PropertyType type, QStri
 // Accessors are generic lambdas returning a reference to the field, usable on const and non-const elements.
 template <typename T, typename R> Prop<T> text(const char *key, const char *caption, PropertyType type, R ref)
 {
-    return {info(key, caption, type), [ref](const T &e) { return QVariant(ref(e)); },
+    return {info(key, caption, type),
+            [ref](const T &e) { return QVariant(ref(e)); },
             [ref](T &e, const QVariant &v, QString *) {
                 ref(e) = v.toString();
                 return true;
@@ -61,17 +65,18 @@ template <typename T, typename R> Prop<T> text(const char *key, const char *capt
             {}};
 }
 
-template <typename T, typename R>
-Prop<T> number(const char *key, const char *caption, double min, double max, R ref)
+template <typename T, typename R> Prop<T> number(const char *key, const char *caption, double min, double max, R ref)
 {
-    return {info(key, caption, PropertyType::Number), [ref](const T &e) { return QVariant(double(ref(e))); },
+    return {info(key, caption, PropertyType::Number),
+            [ref](const T &e) { return QVariant(double(ref(e))); },
             [ref, min, max](T &e, const QVariant &v, QString *error) {
                 double d = 0;
                 if (!toNumber(v, d))
                     return fail(error, QStringLiteral("Wartość musi być liczbą."));
                 if (d < min || d > max)
-                    return fail(error, QStringLiteral("Wartość musi leżeć między %1 a %2.")
-                                           .arg(numberText(min), numberText(max)));
+                    return fail(
+                        error,
+                        QStringLiteral("Wartość musi leżeć między %1 a %2.").arg(numberText(min), numberText(max)));
                 ref(e) = d;
                 return true;
             },
@@ -80,7 +85,8 @@ Prop<T> number(const char *key, const char *caption, double min, double max, R r
 
 template <typename T, typename R> Prop<T> integer(const char *key, const char *caption, int min, int max, R ref)
 {
-    return {info(key, caption, PropertyType::Integer), [ref](const T &e) { return QVariant(int(ref(e))); },
+    return {info(key, caption, PropertyType::Integer),
+            [ref](const T &e) { return QVariant(int(ref(e))); },
             [ref, min, max](T &e, const QVariant &v, QString *error) {
                 double d = 0;
                 if (!toNumber(v, d) || d != std::floor(d))
@@ -95,7 +101,8 @@ template <typename T, typename R> Prop<T> integer(const char *key, const char *c
 
 template <typename T, typename R> Prop<T> flag(const char *key, const char *caption, R ref)
 {
-    return {info(key, caption, PropertyType::Flag), [ref](const T &e) { return QVariant(bool(ref(e))); },
+    return {info(key, caption, PropertyType::Flag),
+            [ref](const T &e) { return QVariant(bool(ref(e))); },
             [ref](T &e, const QVariant &v, QString *error) {
                 if (v.typeId() != QMetaType::Bool && !v.canConvert<bool>())
                     return fail(error, QStringLiteral("Wartość musi być tak albo nie."));
@@ -107,7 +114,8 @@ template <typename T, typename R> Prop<T> flag(const char *key, const char *capt
 
 template <typename T, typename R> Prop<T> color(const char *key, const char *caption, R ref)
 {
-    return {info(key, caption, PropertyType::Color), [ref](const T &e) { return QVariant(ref(e)); },
+    return {info(key, caption, PropertyType::Color),
+            [ref](const T &e) { return QVariant(ref(e)); },
             [ref](T &e, const QVariant &v, QString *error) {
                 QColor c;
                 if (v.typeId() == QMetaType::QColor) {
@@ -163,7 +171,8 @@ template <typename T> Prop<T> when(Prop<T> p, std::function<bool(const T &)> app
 }
 
 // The rect's four numbers; lines may run right-to-left or upwards, everything else has a positive size.
-template <typename T> void addRect(std::vector<Prop<T>> &props, const char *unit, std::function<bool(const T &)> signedSize)
+template <typename T>
+void addRect(std::vector<Prop<T>> &props, const char *unit, std::function<bool(const T &)> signedSize)
 {
     const QByteArray x = QByteArray("Lewo (") + unit + ")", y = QByteArray("Góra (") + unit + ")",
                      w = QByteArray("Szerokość (") + unit + ")", h = QByteArray("Wysokość (") + unit + ")";
@@ -181,8 +190,9 @@ template <typename T> void addRect(std::vector<Prop<T>> &props, const char *unit
                 return fail(error, QStringLiteral("Wartość musi być liczbą."));
             const double min = which >= 2 && !(signedSize && signedSize(e)) ? 0 : -kMaxLength;
             if (d < min || d > kMaxLength)
-                return fail(error, QStringLiteral("Wartość musi leżeć między %1 a %2.")
-                                       .arg(numberText(min), numberText(kMaxLength)));
+                return fail(
+                    error,
+                    QStringLiteral("Wartość musi leżeć między %1 a %2.").arg(numberText(min), numberText(kMaxLength)));
             QRectF &r = e.rect;
             if (which == 0)
                 r.moveLeft(d);
@@ -202,16 +212,34 @@ template <typename T> void addRect(std::vector<Prop<T>> &props, const char *unit
     props.push_back(side("height", h, 3));
 }
 
-bool isTextLike(const Object &o) { return o.kind == ObjectKind::Text; }
-bool hasFont(const Object &o) { return o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText; }
+bool isTextLike(const Object &o)
+{
+    return o.kind == ObjectKind::Text;
+}
+bool hasFont(const Object &o)
+{
+    return o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText;
+}
 bool hasText(const Object &o)
 {
     return o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText || o.kind == ObjectKind::Barcode;
 }
-bool hasFrame(const Object &o) { return hasFont(o); }
-bool isOutline(const Object &o) { return o.kind == ObjectKind::Line || o.kind == ObjectKind::Shape; }
-bool hasColor(const Object &o) { return o.kind != ObjectKind::Picture && o.kind != ObjectKind::RichText; }
-bool hasFill(const Object &o) { return hasFont(o) || o.kind == ObjectKind::Shape; }
+bool hasFrame(const Object &o)
+{
+    return hasFont(o);
+}
+bool isOutline(const Object &o)
+{
+    return o.kind == ObjectKind::Line || o.kind == ObjectKind::Shape;
+}
+bool hasColor(const Object &o)
+{
+    return o.kind != ObjectKind::Picture && o.kind != ObjectKind::RichText;
+}
+bool hasFill(const Object &o)
+{
+    return hasFont(o) || o.kind == ObjectKind::Shape;
+}
 
 const std::vector<Prop<Object>> &objectProps()
 {
@@ -219,87 +247,117 @@ const std::vector<Prop<Object>> &objectProps()
     static const std::vector<Prop<O>> props = [] {
         std::vector<Prop<O>> p;
         auto known = [](const O &o) { return o.kind != ObjectKind::Unsupported; };
-        p.push_back(text<O>("name", "Nazwa", PropertyType::Text, [](auto &o) -> auto & { return o.name; }));
+        p.push_back(text<O>(
+            "name", "Nazwa", PropertyType::Text, [](auto &o) -> auto & { return o.name; }));
         addRect<O>(p, "mm", [](const O &o) { return o.kind == ObjectKind::Line; });
-        p.push_back(when<O>(text<O>("text", "Tekst", PropertyType::Multiline, [](auto &o) -> auto & { return o.text; }),
+        p.push_back(when<O>(text<O>(
+                                "text", "Tekst", PropertyType::Multiline, [](auto &o) -> auto & { return o.text; }),
                             hasText));
-        p.push_back(when<O>(text<O>("format", "Format wyświetlania", PropertyType::Text,
-                                    [](auto &o) -> auto & { return o.format; }),
-                            isTextLike));
-        p.push_back(when<O>(text<O>("font.family", "Czcionka", PropertyType::FontFamily,
-                                    [](auto &o) -> auto & { return o.font.family; }),
+        p.push_back(when<O>(
+            text<O>(
+                "format", "Format wyświetlania", PropertyType::Text, [](auto &o) -> auto & { return o.format; }),
+            isTextLike));
+        p.push_back(when<O>(
+            text<O>(
+                "font.family", "Czcionka", PropertyType::FontFamily, [](auto &o) -> auto & { return o.font.family; }),
+            hasFont));
+        p.push_back(
+            when<O>(number<O>(
+                        "font.size", "Rozmiar czcionki (pkt)", 1, 500, [](auto &o) -> auto & { return o.font.size; }),
+                    hasFont));
+        p.push_back(when<O>(flag<O>(
+                                "font.bold", "Pogrubienie", [](auto &o) -> auto & { return o.font.bold; }),
                             hasFont));
-        p.push_back(when<O>(number<O>("font.size", "Rozmiar czcionki (pkt)", 1, 500,
-                                      [](auto &o) -> auto & { return o.font.size; }),
+        p.push_back(when<O>(flag<O>(
+                                "font.italic", "Kursywa", [](auto &o) -> auto & { return o.font.italic; }),
                             hasFont));
-        p.push_back(when<O>(flag<O>("font.bold", "Pogrubienie", [](auto &o) -> auto & { return o.font.bold; }), hasFont));
-        p.push_back(when<O>(flag<O>("font.italic", "Kursywa", [](auto &o) -> auto & { return o.font.italic; }), hasFont));
-        p.push_back(when<O>(flag<O>("font.underline", "Podkreślenie", [](auto &o) -> auto & { return o.font.underline; }),
+        p.push_back(when<O>(flag<O>(
+                                "font.underline", "Podkreślenie", [](auto &o) -> auto & { return o.font.underline; }),
                             hasFont));
-        p.push_back(when<O>(flag<O>("font.strikeOut", "Przekreślenie", [](auto &o) -> auto & { return o.font.strikeOut; }),
+        p.push_back(when<O>(flag<O>(
+                                "font.strikeOut", "Przekreślenie", [](auto &o) -> auto & { return o.font.strikeOut; }),
                             hasFont));
-        p.push_back(when<O>(color<O>("color", "Kolor", [](auto &o) -> auto & { return o.color; }),
+        p.push_back(when<O>(color<O>(
+                                "color", "Kolor", [](auto &o) -> auto & { return o.color; }),
                             [](const O &o) { return hasColor(o) && o.kind != ObjectKind::Unsupported; }));
-        p.push_back(when<O>(color<O>("fill", "Wypełnienie", [](auto &o) -> auto & { return o.fill; }), hasFill));
-        p.push_back(when<O>(choice<O, HAlign>("align", "Wyrównanie w poziomie",
-                                              {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}},
-                                              {QStringLiteral("do lewej"), QStringLiteral("do środka"),
-                                               QStringLiteral("do prawej")},
-                                              [](auto &o) -> auto & { return o.halign; }),
+        p.push_back(when<O>(color<O>(
+                                "fill", "Wypełnienie", [](auto &o) -> auto & { return o.fill; }),
+                            hasFill));
+        p.push_back(when<O>(choice<O, HAlign>(
+                                "align", "Wyrównanie w poziomie",
+                                {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}},
+                                {QStringLiteral("do lewej"), QStringLiteral("do środka"), QStringLiteral("do prawej")},
+                                [](auto &o) -> auto & { return o.halign; }),
                             isTextLike));
-        p.push_back(when<O>(choice<O, VAlign>("valign", "Wyrównanie w pionie",
-                                              {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}},
-                                              {QStringLiteral("do góry"), QStringLiteral("do środka"),
-                                               QStringLiteral("do dołu")},
-                                              [](auto &o) -> auto & { return o.valign; }),
+        p.push_back(when<O>(choice<O, VAlign>(
+                                "valign", "Wyrównanie w pionie",
+                                {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}},
+                                {QStringLiteral("do góry"), QStringLiteral("do środka"), QStringLiteral("do dołu")},
+                                [](auto &o) -> auto & { return o.valign; }),
                             isTextLike));
-        p.push_back(when<O>(flag<O>("wordWrap", "Zawijanie wierszy", [](auto &o) -> auto & { return o.wordWrap; }),
+        p.push_back(when<O>(flag<O>(
+                                "wordWrap", "Zawijanie wierszy", [](auto &o) -> auto & { return o.wordWrap; }),
                             isTextLike));
-        p.push_back(when<O>(flag<O>("stretch", "Rozciąganie w dół", [](auto &o) -> auto & { return o.stretch; }), hasFont));
-        p.push_back(when<O>(flag<O>("hideZeros", "Ukrywanie zer", [](auto &o) -> auto & { return o.hideZeros; }),
-                            isTextLike));
-        p.push_back(when<O>(number<O>("padding", "Odstęp od ramki (mm)", 0, 100,
-                                      [](auto &o) -> auto & { return o.padding; }),
+        p.push_back(when<O>(flag<O>(
+                                "stretch", "Rozciąganie w dół", [](auto &o) -> auto & { return o.stretch; }),
                             hasFont));
-        p.push_back(when<O>(number<O>("cellWidth", "Szerokość kratki znaku (mm)", 0, 100,
-                                      [](auto &o) -> auto & { return o.cellWidth; }),
+        p.push_back(when<O>(flag<O>(
+                                "hideZeros", "Ukrywanie zer", [](auto &o) -> auto & { return o.hideZeros; }),
                             isTextLike));
-        p.push_back(when<O>(flag<O>("frame.left", "Ramka z lewej", [](auto &o) -> auto & { return o.frame.left; }), hasFrame));
-        p.push_back(when<O>(flag<O>("frame.top", "Ramka u góry", [](auto &o) -> auto & { return o.frame.top; }), hasFrame));
-        p.push_back(when<O>(flag<O>("frame.right", "Ramka z prawej", [](auto &o) -> auto & { return o.frame.right; }),
+        p.push_back(when<O>(number<O>(
+                                "padding", "Odstęp od ramki (mm)", 0, 100, [](auto &o) -> auto & { return o.padding; }),
+                            hasFont));
+        p.push_back(when<O>(
+            number<O>(
+                "cellWidth", "Szerokość kratki znaku (mm)", 0, 100, [](auto &o) -> auto & { return o.cellWidth; }),
+            isTextLike));
+        p.push_back(when<O>(flag<O>(
+                                "frame.left", "Ramka z lewej", [](auto &o) -> auto & { return o.frame.left; }),
                             hasFrame));
-        p.push_back(when<O>(flag<O>("frame.bottom", "Ramka u dołu", [](auto &o) -> auto & { return o.frame.bottom; }),
+        p.push_back(when<O>(flag<O>(
+                                "frame.top", "Ramka u góry", [](auto &o) -> auto & { return o.frame.top; }),
                             hasFrame));
-        p.push_back(when<O>(number<O>("frame.width", "Grubość ramki (mm)", 0, 20,
-                                      [](auto &o) -> auto & { return o.frame.width; }),
+        p.push_back(when<O>(flag<O>(
+                                "frame.right", "Ramka z prawej", [](auto &o) -> auto & { return o.frame.right; }),
                             hasFrame));
-        p.push_back(when<O>(color<O>("frame.color", "Kolor ramki", [](auto &o) -> auto & { return o.frame.color; }),
+        p.push_back(when<O>(flag<O>(
+                                "frame.bottom", "Ramka u dołu", [](auto &o) -> auto & { return o.frame.bottom; }),
                             hasFrame));
-        p.push_back(when<O>(number<O>("lineWidth", "Grubość linii (mm)", 0, 20,
-                                      [](auto &o) -> auto & { return o.lineWidth; }),
+        p.push_back(
+            when<O>(number<O>(
+                        "frame.width", "Grubość ramki (mm)", 0, 20, [](auto &o) -> auto & { return o.frame.width; }),
+                    hasFrame));
+        p.push_back(when<O>(color<O>(
+                                "frame.color", "Kolor ramki", [](auto &o) -> auto & { return o.frame.color; }),
+                            hasFrame));
+        p.push_back(
+            when<O>(number<O>(
+                        "lineWidth", "Grubość linii (mm)", 0, 20, [](auto &o) -> auto & { return o.lineWidth; }),
+                    isOutline));
+        p.push_back(when<O>(choice<O, LineStyle>(
+                                "lineStyle", "Rodzaj linii",
+                                {{"solid", LineStyle::Solid}, {"dash", LineStyle::Dash}, {"dot", LineStyle::Dot}},
+                                {QStringLiteral("ciągła"), QStringLiteral("kreskowana"), QStringLiteral("kropkowana")},
+                                [](auto &o) -> auto & { return o.lineStyle; }),
                             isOutline));
-        p.push_back(when<O>(choice<O, LineStyle>("lineStyle", "Rodzaj linii",
-                                                 {{"solid", LineStyle::Solid}, {"dash", LineStyle::Dash}, {"dot", LineStyle::Dot}},
-                                                 {QStringLiteral("ciągła"), QStringLiteral("kreskowana"),
-                                                  QStringLiteral("kropkowana")},
-                                                 [](auto &o) -> auto & { return o.lineStyle; }),
-                            isOutline));
-        p.push_back(when<O>(choice<O, ShapeKind>("shape", "Kształt",
-                                                 {{"rectangle", ShapeKind::Rectangle},
-                                                  {"roundRect", ShapeKind::RoundRect},
-                                                  {"ellipse", ShapeKind::Ellipse},
-                                                  {"triangle", ShapeKind::Triangle},
-                                                  {"diamond", ShapeKind::Diamond}},
-                                                 {QStringLiteral("prostokąt"), QStringLiteral("zaokrąglony prostokąt"),
-                                                  QStringLiteral("elipsa"), QStringLiteral("trójkąt"),
-                                                  QStringLiteral("romb")},
-                                                 [](auto &o) -> auto & { return o.shape; }),
+        p.push_back(when<O>(choice<O, ShapeKind>(
+                                "shape", "Kształt",
+                                {{"rectangle", ShapeKind::Rectangle},
+                                 {"roundRect", ShapeKind::RoundRect},
+                                 {"ellipse", ShapeKind::Ellipse},
+                                 {"triangle", ShapeKind::Triangle},
+                                 {"diamond", ShapeKind::Diamond}},
+                                {QStringLiteral("prostokąt"), QStringLiteral("zaokrąglony prostokąt"),
+                                 QStringLiteral("elipsa"), QStringLiteral("trójkąt"), QStringLiteral("romb")},
+                                [](auto &o) -> auto & { return o.shape; }),
                             [](const O &o) { return o.kind == ObjectKind::Shape; }));
-        p.push_back(when<O>(number<O>("radius", "Promień narożników (mm)", 0, 1000,
-                                      [](auto &o) -> auto & { return o.radius; }),
-                            [](const O &o) { return o.kind == ObjectKind::Shape; }));
+        p.push_back(
+            when<O>(number<O>(
+                        "radius", "Promień narożników (mm)", 0, 1000, [](auto &o) -> auto & { return o.radius; }),
+                    [](const O &o) { return o.kind == ObjectKind::Shape; }));
         auto picture = [](const O &o) { return o.kind == ObjectKind::Picture; };
-        p.push_back(when<O>(text<O>("file", "Plik obrazu", PropertyType::Text, [](auto &o) -> auto & { return o.file; }),
+        p.push_back(when<O>(text<O>(
+                                "file", "Plik obrazu", PropertyType::Text, [](auto &o) -> auto & { return o.file; }),
                             picture));
         Prop<O> image{info("image", "Obraz", PropertyType::Image), [](const O &o) { return QVariant(o.image); },
                       [](O &o, const QVariant &v, QString *error) {
@@ -311,20 +369,23 @@ const std::vector<Prop<Object>> &objectProps()
                       },
                       picture};
         p.push_back(image);
-        p.push_back(when<O>(flag<O>("keepAspect", "Zachowanie proporcji", [](auto &o) -> auto & { return o.keepAspect; }),
+        p.push_back(when<O>(flag<O>(
+                                "keepAspect", "Zachowanie proporcji", [](auto &o) -> auto & { return o.keepAspect; }),
                             picture));
-        p.push_back(when<O>(choice<O, QString>("errorLevel", "Poziom korekcji błędów",
-                                               {{"L", QStringLiteral("L")},
-                                                {"M", QStringLiteral("M")},
-                                                {"Q", QStringLiteral("Q")},
-                                                {"H", QStringLiteral("H")}},
-                                               {QStringLiteral("L (7%)"), QStringLiteral("M (15%)"),
-                                                QStringLiteral("Q (25%)"), QStringLiteral("H (30%)")},
-                                               [](auto &o) -> auto & { return o.errorLevel; }),
+        p.push_back(when<O>(choice<O, QString>(
+                                "errorLevel", "Poziom korekcji błędów",
+                                {{"L", QStringLiteral("L")},
+                                 {"M", QStringLiteral("M")},
+                                 {"Q", QStringLiteral("Q")},
+                                 {"H", QStringLiteral("H")}},
+                                {QStringLiteral("L (7%)"), QStringLiteral("M (15%)"), QStringLiteral("Q (25%)"),
+                                 QStringLiteral("H (30%)")},
+                                [](auto &o) -> auto & { return o.errorLevel; }),
                             [](const O &o) { return o.kind == ObjectKind::Barcode; }));
-        p.push_back(when<O>(text<O>("visibleIf", "Widoczny, gdy", PropertyType::Expression,
-                                    [](auto &o) -> auto & { return o.visibleIf; }),
-                            known));
+        p.push_back(when<O>(
+            text<O>(
+                "visibleIf", "Widoczny, gdy", PropertyType::Expression, [](auto &o) -> auto & { return o.visibleIf; }),
+            known));
         return p;
     }();
     return props;
@@ -352,7 +413,8 @@ const std::vector<Prop<Band>> &bandProps()
     using B = Band;
     static const std::vector<Prop<B>> props = [] {
         std::vector<Prop<B>> p;
-        Prop<B> type{info("type", "Rodzaj pasma", PropertyType::Choice), [](const B &b) { return QVariant(bandTypeName(b.type)); },
+        Prop<B> type{info("type", "Rodzaj pasma", PropertyType::Choice),
+                     [](const B &b) { return QVariant(bandTypeName(b.type)); },
                      [](B &b, const QVariant &v, QString *error) {
                          const qsizetype i = bandTypeNames().indexOf(v.toString());
                          if (i < 0)
@@ -365,46 +427,61 @@ const std::vector<Prop<Band>> &bandProps()
         for (int i = 0; i <= static_cast<int>(BandType::Child); ++i)
             type.info.choiceCaptions << bandTypeCaption(static_cast<BandType>(i));
         p.push_back(type);
-        p.push_back(text<B>("name", "Nazwa", PropertyType::Text, [](auto &b) -> auto & { return b.name; }));
-        p.push_back(number<B>("height", "Wysokość (mm)", 0, kMaxLength, [](auto &b) -> auto & { return b.height; }));
+        p.push_back(text<B>(
+            "name", "Nazwa", PropertyType::Text, [](auto &b) -> auto & { return b.name; }));
+        p.push_back(number<B>(
+            "height", "Wysokość (mm)", 0, kMaxLength, [](auto &b) -> auto & { return b.height; }));
         auto data = [](const B &b) { return b.isData(); };
-        p.push_back(when<B>(text<B>("dataset", "Źródło danych", PropertyType::DataSet,
-                                    [](auto &b) -> auto & { return b.dataset; }),
-                            data));
-        p.push_back(when<B>(integer<B>("count", "Liczba rekordów bez źródła", 0, 100000,
-                                       [](auto &b) -> auto & { return b.count; }),
-                            data));
-        p.push_back(when<B>(text<B>("dataBand", "Pasmo danych", PropertyType::BandName,
-                                    [](auto &b) -> auto & { return b.dataBand; }),
-                            [](const B &b) { return isHeaderOrFooter(b.type) || b.type == BandType::DetailData; }));
-        p.push_back(when<B>(text<B>("condition", "Warunek grupy", PropertyType::Expression,
-                                    [](auto &b) -> auto & { return b.condition; }),
-                            [](const B &b) { return b.type == BandType::GroupHeader; }));
-        p.push_back(when<B>(text<B>("filter", "Filtr rekordów", PropertyType::Expression,
-                                    [](auto &b) -> auto & { return b.filter; }),
-                            data));
-        p.push_back(text<B>("visibleIf", "Drukowane, gdy", PropertyType::Expression,
-                            [](auto &b) -> auto & { return b.visibleIf; }));
-        p.push_back(text<B>("child", "Pasmo podrzędne", PropertyType::BandName, [](auto &b) -> auto & { return b.child; }));
-        p.push_back(flag<B>("stretch", "Rozciąganie", [](auto &b) -> auto & { return b.stretch; }));
-        p.push_back(flag<B>("pageBreakAfter", "Nowa strona po paśmie", [](auto &b) -> auto & { return b.pageBreakAfter; }));
+        p.push_back(
+            when<B>(text<B>(
+                        "dataset", "Źródło danych", PropertyType::DataSet, [](auto &b) -> auto & { return b.dataset; }),
+                    data));
+        p.push_back(
+            when<B>(integer<B>(
+                        "count", "Liczba rekordów bez źródła", 0, 100000, [](auto &b) -> auto & { return b.count; }),
+                    data));
+        p.push_back(when<B>(
+            text<B>(
+                "dataBand", "Pasmo danych", PropertyType::BandName, [](auto &b) -> auto & { return b.dataBand; }),
+            [](const B &b) { return isHeaderOrFooter(b.type) || b.type == BandType::DetailData; }));
+        p.push_back(when<B>(
+            text<B>(
+                "condition", "Warunek grupy", PropertyType::Expression, [](auto &b) -> auto & { return b.condition; }),
+            [](const B &b) { return b.type == BandType::GroupHeader; }));
+        p.push_back(when<B>(
+            text<B>(
+                "filter", "Filtr rekordów", PropertyType::Expression, [](auto &b) -> auto & { return b.filter; }),
+            data));
+        p.push_back(text<B>(
+            "visibleIf", "Drukowane, gdy", PropertyType::Expression, [](auto &b) -> auto & { return b.visibleIf; }));
+        p.push_back(text<B>(
+            "child", "Pasmo podrzędne", PropertyType::BandName, [](auto &b) -> auto & { return b.child; }));
+        p.push_back(flag<B>(
+            "stretch", "Rozciąganie", [](auto &b) -> auto & { return b.stretch; }));
+        p.push_back(flag<B>(
+            "pageBreakAfter", "Nowa strona po paśmie", [](auto &b) -> auto & { return b.pageBreakAfter; }));
         auto pageBand = [](const B &b) { return b.type == BandType::PageHeader || b.type == BandType::PageFooter; };
-        p.push_back(when<B>(flag<B>("printOnFirstPage", "Na pierwszej stronie",
-                                    [](auto &b) -> auto & { return b.printOnFirstPage; }),
-                            pageBand));
-        p.push_back(when<B>(flag<B>("printOnLastPage", "Na ostatniej stronie",
-                                    [](auto &b) -> auto & { return b.printOnLastPage; }),
-                            pageBand));
-        p.push_back(when<B>(flag<B>("repeatOnEveryPage", "Powtarzane na każdej stronie",
-                                    [](auto &b) -> auto & { return b.repeatOnEveryPage; }),
+        p.push_back(when<B>(
+            flag<B>(
+                "printOnFirstPage", "Na pierwszej stronie", [](auto &b) -> auto & { return b.printOnFirstPage; }),
+            pageBand));
+        p.push_back(
+            when<B>(flag<B>(
+                        "printOnLastPage", "Na ostatniej stronie", [](auto &b) -> auto & { return b.printOnLastPage; }),
+                    pageBand));
+        p.push_back(when<B>(flag<B>(
+                                "repeatOnEveryPage", "Powtarzane na każdej stronie",
+                                [](auto &b) -> auto & { return b.repeatOnEveryPage; }),
                             [](const B &b) {
                                 return b.type == BandType::MasterHeader || b.type == BandType::DetailHeader ||
                                        b.type == BandType::GroupHeader;
                             }));
-        p.push_back(when<B>(flag<B>("printIfEmpty", "Drukowane bez rekordów",
-                                    [](auto &b) -> auto & { return b.printIfEmpty; }),
-                            [](const B &b) { return isHeaderOrFooter(b.type) && b.type != BandType::GroupHeader &&
-                                                    b.type != BandType::GroupFooter; }));
+        p.push_back(when<B>(
+            flag<B>(
+                "printIfEmpty", "Drukowane bez rekordów", [](auto &b) -> auto & { return b.printIfEmpty; }),
+            [](const B &b) {
+                return isHeaderOrFooter(b.type) && b.type != BandType::GroupHeader && b.type != BandType::GroupFooter;
+            }));
         return p;
     }();
     return props;
@@ -415,19 +492,19 @@ const std::vector<Prop<Page>> &pageProps()
     using P = Page;
     static const std::vector<Prop<P>> props = [] {
         std::vector<Prop<P>> p;
-        p.push_back(text<P>("name", "Nazwa", PropertyType::Text, [](auto &g) -> auto & { return g.name; }));
+        p.push_back(text<P>(
+            "name", "Nazwa", PropertyType::Text, [](auto &g) -> auto & { return g.name; }));
         // The paper keeps room for its margins.
         auto paper = [](const char *key, const char *caption, bool isWidth) {
-            Prop<P> q = number<P>(key, caption, 1, kMaxLength, [isWidth](auto &g) -> auto & {
-                return isWidth ? g.width : g.height;
-            });
+            Prop<P> q = number<P>(
+                key, caption, 1, kMaxLength, [isWidth](auto &g) -> auto & { return isWidth ? g.width : g.height; });
             auto plain = q.set;
             q.set = [plain, isWidth](P &g, const QVariant &v, QString *error) {
                 P copy = g;
                 if (!plain(copy, v, error))
                     return false;
-                const double room = isWidth ? copy.margins.left() + copy.margins.right()
-                                            : copy.margins.top() + copy.margins.bottom();
+                const double room =
+                    isWidth ? copy.margins.left() + copy.margins.right() : copy.margins.top() + copy.margins.bottom();
                 if ((isWidth ? copy.width : copy.height) <= room)
                     return fail(error, QStringLiteral("Marginesy nie mieszczą się na stronie."));
                 g = copy;
@@ -440,7 +517,10 @@ const std::vector<Prop<Page>> &pageProps()
         Prop<P> orientation{info("orientation", "Orientacja", PropertyType::Choice,
                                  {QStringLiteral("portrait"), QStringLiteral("landscape")},
                                  {QStringLiteral("pionowa"), QStringLiteral("pozioma")}),
-                            [](const P &g) { return QVariant(g.landscape() ? QStringLiteral("landscape") : QStringLiteral("portrait")); },
+                            [](const P &g) {
+                                return QVariant(g.landscape() ? QStringLiteral("landscape")
+                                                              : QStringLiteral("portrait"));
+                            },
                             [](P &g, const QVariant &v, QString *error) {
                                 const QString s = v.toString();
                                 if (s != u"portrait" && s != u"landscape")
@@ -504,31 +584,38 @@ const std::vector<Prop<DialogControl>> &controlProps()
     using C = DialogControl;
     static const std::vector<Prop<C>> props = [] {
         std::vector<Prop<C>> p;
-        p.push_back(text<C>("name", "Nazwa", PropertyType::Text, [](auto &c) -> auto & { return c.name; }));
+        p.push_back(text<C>(
+            "name", "Nazwa", PropertyType::Text, [](auto &c) -> auto & { return c.name; }));
         addRect<C>(p, "piksele", {});
-        p.push_back(when<C>(text<C>("text", "Tekst", PropertyType::Text, [](auto &c) -> auto & { return c.text; }),
+        p.push_back(when<C>(text<C>(
+                                "text", "Tekst", PropertyType::Text, [](auto &c) -> auto & { return c.text; }),
                             controlHasText));
         Prop<C> items{info("items", "Pozycje listy", PropertyType::Items), [](const C &c) { return QVariant(c.items); },
                       [](C &c, const QVariant &v, QString *) {
-                          c.items = v.typeId() == QMetaType::QStringList ? v.toStringList()
-                                                                          : v.toString().split(u'\n');
+                          c.items = v.typeId() == QMetaType::QStringList ? v.toStringList() : v.toString().split(u'\n');
                           return true;
                       },
                       [](const C &c) { return c.kind == ControlKind::ComboBox; }};
         p.push_back(items);
-        p.push_back(when<C>(flag<C>("checked", "Zaznaczone", [](auto &c) -> auto & { return c.checked; }),
+        p.push_back(when<C>(flag<C>(
+                                "checked", "Zaznaczone", [](auto &c) -> auto & { return c.checked; }),
                             [](const C &c) { return c.kind == ControlKind::CheckBox; }));
         auto amount = [](const C &c) { return c.kind == ControlKind::CurrEdit; };
-        p.push_back(when<C>(number<C>("Value", "Value (kwota)", -1e13, 1e13, [](auto &c) -> auto & { return c.value; }),
+        p.push_back(when<C>(number<C>(
+                                "Value", "Value (kwota)", -1e13, 1e13, [](auto &c) -> auto & { return c.value; }),
                             amount));
-        p.push_back(when<C>(flag<C>("ReadOnly", "ReadOnly (tylko do odczytu)", [](auto &c) -> auto & { return c.readOnly; }),
-                            amount));
-        p.push_back(when<C>(flag<C>("readOnly", "Tylko do odczytu", [](auto &c) -> auto & { return c.readOnly; }),
+        p.push_back(
+            when<C>(flag<C>(
+                        "ReadOnly", "ReadOnly (tylko do odczytu)", [](auto &c) -> auto & { return c.readOnly; }),
+                    amount));
+        p.push_back(when<C>(flag<C>(
+                                "readOnly", "Tylko do odczytu", [](auto &c) -> auto & { return c.readOnly; }),
                             [](const C &c) { return c.kind == ControlKind::Edit || c.kind == ControlKind::Memo; }));
         Prop<C> date{info("date", "Data", PropertyType::Date), [](const C &c) { return QVariant(c.date); },
                      [](C &c, const QVariant &v, QString *error) {
-                         QDate d = v.typeId() == QMetaType::QDate ? v.toDate()
-                                                                   : QDate::fromString(v.toString().trimmed(), Qt::ISODate);
+                         QDate d = v.typeId() == QMetaType::QDate
+                                       ? v.toDate()
+                                       : QDate::fromString(v.toString().trimmed(), Qt::ISODate);
                          if (!d.isValid() && !v.toString().trimmed().isEmpty())
                              return fail(error, QStringLiteral("Data musi mieć postać rrrr-mm-dd."));
                          c.date = d;
@@ -536,12 +623,11 @@ const std::vector<Prop<DialogControl>> &controlProps()
                      },
                      [](const C &c) { return c.kind == ControlKind::DateEdit; }};
         p.push_back(date);
-        p.push_back(when<C>(choice<C, ModalResult>("modalResult", "Zamyka okno jako",
-                                                   {{"none", ModalResult::None}, {"ok", ModalResult::Ok},
-                                                    {"cancel", ModalResult::Cancel}},
-                                                   {QStringLiteral("nie zamyka"), QStringLiteral("OK"),
-                                                    QStringLiteral("Anuluj")},
-                                                   [](auto &c) -> auto & { return c.modalResult; }),
+        p.push_back(when<C>(choice<C, ModalResult>(
+                                "modalResult", "Zamyka okno jako",
+                                {{"none", ModalResult::None}, {"ok", ModalResult::Ok}, {"cancel", ModalResult::Cancel}},
+                                {QStringLiteral("nie zamyka"), QStringLiteral("OK"), QStringLiteral("Anuluj")},
+                                [](auto &c) -> auto & { return c.modalResult; }),
                             [](const C &c) { return c.kind == ControlKind::Button; }));
         return p;
     }();
@@ -553,10 +639,14 @@ const std::vector<Prop<DialogPage>> &dialogProps()
     using D = DialogPage;
     static const std::vector<Prop<D>> props = [] {
         std::vector<Prop<D>> p;
-        p.push_back(text<D>("name", "Nazwa", PropertyType::Text, [](auto &d) -> auto & { return d.name; }));
-        p.push_back(text<D>("caption", "Tytuł okna", PropertyType::Text, [](auto &d) -> auto & { return d.caption; }));
-        p.push_back(number<D>("width", "Szerokość (piksele)", 50, 4000, [](auto &d) -> auto & { return d.width; }));
-        p.push_back(number<D>("height", "Wysokość (piksele)", 50, 4000, [](auto &d) -> auto & { return d.height; }));
+        p.push_back(text<D>(
+            "name", "Nazwa", PropertyType::Text, [](auto &d) -> auto & { return d.name; }));
+        p.push_back(text<D>(
+            "caption", "Tytuł okna", PropertyType::Text, [](auto &d) -> auto & { return d.caption; }));
+        p.push_back(number<D>(
+            "width", "Szerokość (piksele)", 50, 4000, [](auto &d) -> auto & { return d.width; }));
+        p.push_back(number<D>(
+            "height", "Wysokość (piksele)", 50, 4000, [](auto &d) -> auto & { return d.height; }));
         return p;
     }();
     return props;
@@ -564,8 +654,8 @@ const std::vector<Prop<DialogPage>> &dialogProps()
 
 const std::vector<Prop<Template>> &templateProps()
 {
-    static const std::vector<Prop<Template>> props = {
-        text<Template>("name", "Tytuł wzorca", PropertyType::Text, [](auto &t) -> auto & { return t.name; })};
+    static const std::vector<Prop<Template>> props = {text<Template>(
+        "name", "Tytuł wzorca", PropertyType::Text, [](auto &t) -> auto & { return t.name; })};
     return props;
 }
 
@@ -603,19 +693,55 @@ bool setOf(const std::vector<Prop<T>> &props, T &e, const QString &key, const QV
 
 } // namespace
 
-QList<PropertyInfo> propertiesOf(const Object &o) { return listOf(objectProps(), o); }
-QList<PropertyInfo> propertiesOf(const Band &b) { return listOf(bandProps(), b); }
-QList<PropertyInfo> propertiesOf(const Page &p) { return listOf(pageProps(), p); }
-QList<PropertyInfo> propertiesOf(const DialogControl &c) { return listOf(controlProps(), c); }
-QList<PropertyInfo> propertiesOf(const DialogPage &d) { return listOf(dialogProps(), d); }
-QList<PropertyInfo> propertiesOf(const Template &t) { return listOf(templateProps(), t); }
+QList<PropertyInfo> propertiesOf(const Object &o)
+{
+    return listOf(objectProps(), o);
+}
+QList<PropertyInfo> propertiesOf(const Band &b)
+{
+    return listOf(bandProps(), b);
+}
+QList<PropertyInfo> propertiesOf(const Page &p)
+{
+    return listOf(pageProps(), p);
+}
+QList<PropertyInfo> propertiesOf(const DialogControl &c)
+{
+    return listOf(controlProps(), c);
+}
+QList<PropertyInfo> propertiesOf(const DialogPage &d)
+{
+    return listOf(dialogProps(), d);
+}
+QList<PropertyInfo> propertiesOf(const Template &t)
+{
+    return listOf(templateProps(), t);
+}
 
-QVariant property(const Object &o, const QString &key) { return getOf(objectProps(), o, key); }
-QVariant property(const Band &b, const QString &key) { return getOf(bandProps(), b, key); }
-QVariant property(const Page &p, const QString &key) { return getOf(pageProps(), p, key); }
-QVariant property(const DialogControl &c, const QString &key) { return getOf(controlProps(), c, key); }
-QVariant property(const DialogPage &d, const QString &key) { return getOf(dialogProps(), d, key); }
-QVariant property(const Template &t, const QString &key) { return getOf(templateProps(), t, key); }
+QVariant property(const Object &o, const QString &key)
+{
+    return getOf(objectProps(), o, key);
+}
+QVariant property(const Band &b, const QString &key)
+{
+    return getOf(bandProps(), b, key);
+}
+QVariant property(const Page &p, const QString &key)
+{
+    return getOf(pageProps(), p, key);
+}
+QVariant property(const DialogControl &c, const QString &key)
+{
+    return getOf(controlProps(), c, key);
+}
+QVariant property(const DialogPage &d, const QString &key)
+{
+    return getOf(dialogProps(), d, key);
+}
+QVariant property(const Template &t, const QString &key)
+{
+    return getOf(templateProps(), t, key);
+}
 
 bool setProperty(Object &o, const QString &key, const QVariant &v, QString *error)
 {
@@ -645,25 +771,24 @@ bool setProperty(Template &t, const QString &key, const QVariant &v, QString *er
 QString bandTypeCaption(BandType type)
 {
     static const char *const captions[] = {
-        "Tytuł raportu",       "Podsumowanie raportu", "Nagłówek strony",  "Stopka strony",
-        "Nagłówek kolumn",     "Stopka kolumn",        "Nagłówek danych",  "Dane główne",
-        "Stopka danych",       "Nagłówek szczegółów",  "Dane szczegółowe", "Stopka szczegółów",
-        "Nagłówek grupy",      "Stopka grupy",         "Pasmo podrzędne"};
+        "Tytuł raportu",    "Podsumowanie raportu", "Nagłówek strony", "Stopka strony", "Nagłówek kolumn",
+        "Stopka kolumn",    "Nagłówek danych",      "Dane główne",     "Stopka danych", "Nagłówek szczegółów",
+        "Dane szczegółowe", "Stopka szczegółów",    "Nagłówek grupy",  "Stopka grupy",  "Pasmo podrzędne"};
     return QString::fromUtf8(captions[static_cast<int>(type)]);
 }
 
 QString controlKindCaption(ControlKind kind)
 {
-    static const char *const captions[] = {"Etykieta",       "Pole tekstowe", "Pole wielowierszowe",
-                                           "Pole wyboru",    "Lista rozwijana", "Data",
-                                           "Przycisk",       "Kwota",         "Nieobsługiwana kontrolka"};
+    static const char *const captions[] = {"Etykieta",    "Pole tekstowe",   "Pole wielowierszowe",
+                                           "Pole wyboru", "Lista rozwijana", "Data",
+                                           "Przycisk",    "Kwota",           "Nieobsługiwana kontrolka"};
     return QString::fromUtf8(captions[static_cast<int>(kind)]);
 }
 
 QString objectKindCaption(ObjectKind kind)
 {
-    static const char *const captions[] = {"Tekst", "Linia", "Kształt", "Obraz", "Tekst sformatowany", "Kod QR",
-                                           "Nieobsługiwany obiekt"};
+    static const char *const captions[] = {
+        "Tekst", "Linia", "Kształt", "Obraz", "Tekst sformatowany", "Kod QR", "Nieobsługiwany obiekt"};
     return QString::fromUtf8(captions[static_cast<int>(kind)]);
 }
 

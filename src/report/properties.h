@@ -30,10 +30,10 @@ enum class PropertyType {
 
 struct PropertyInfo {
     QString key;
-    QString caption;             // Polish, for the inspector
+    QString caption; // Polish, for the inspector
     PropertyType type = PropertyType::Text;
-    QStringList choices;         // Choice: values as stored
-    QStringList choiceCaptions;  // Choice: what the inspector shows for each
+    QStringList choices;        // Choice: values as stored
+    QStringList choiceCaptions; // Choice: what the inspector shows for each
     bool operator==(const PropertyInfo &) const = default;
 };
 

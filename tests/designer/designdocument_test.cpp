@@ -44,7 +44,8 @@ report::Template sample()
     report::Page p;
     p.name = QStringLiteral("Strona1");
     p.bands.push_back(band(BandType::ReportTitle, QStringLiteral("Tytul"), 20));
-    p.bands[0].objects = {text(QStringLiteral("A"), QRectF(0, 0, 40, 5)), text(QStringLiteral("B"), QRectF(50, 8, 20, 10))};
+    p.bands[0].objects = {text(QStringLiteral("A"), QRectF(0, 0, 40, 5)),
+                          text(QStringLiteral("B"), QRectF(50, 8, 20, 10))};
     p.bands.push_back(band(BandType::MasterData, QStringLiteral("Dane"), 6, QStringLiteral("Pozycje")));
     p.bands.push_back(band(BandType::ReportSummary, QStringLiteral("Suma"), 15));
     t.pages.push_back(p);
@@ -301,8 +302,9 @@ TEST(PropertyModel, SharedValuesAndOneEditForEverySelected)
     EXPECT_EQ(model.index(unknown, 1).data().toString(), QStringLiteral("2"));
     EXPECT_FALSE(model.flags(model.index(unknown, 1)) & Qt::ItemIsEditable);
     model.setDataSets({QStringLiteral("Pozycje"), QStringLiteral("VAT")});
-    EXPECT_EQ(model.index(model.rowOf(QStringLiteral("dataset")), 1).data(design::PropertyModel::ChoicesRole).toStringList(),
-              (QStringList{QString(), QStringLiteral("Pozycje"), QStringLiteral("VAT")}));
+    EXPECT_EQ(
+        model.index(model.rowOf(QStringLiteral("dataset")), 1).data(design::PropertyModel::ChoicesRole).toStringList(),
+        (QStringList{QString(), QStringLiteral("Pozycje"), QStringLiteral("VAT")}));
 }
 
 TEST(InsertLists, HiddenSourcesFieldsVariablesAndDescribedFunctions)
@@ -337,10 +339,12 @@ TEST(InsertLists, HiddenSourcesFieldsVariablesAndDescribedFunctions)
     EXPECT_EQ(child(child(sources, QStringLiteral("Pozycje")), QStringLiteral("NAZWA"))->data(design::InsertTextRole),
               QStringLiteral("[Pozycje.\"NAZWA\"]"));
     QStandardItem *variables = model.item(1);
-    EXPECT_EQ(child(child(variables, QStringLiteral("Programu")), QStringLiteral("NUMER"))->data(design::InsertTextRole),
-              QStringLiteral("[NUMER]"));
+    EXPECT_EQ(
+        child(child(variables, QStringLiteral("Programu")), QStringLiteral("NUMER"))->data(design::InsertTextRole),
+        QStringLiteral("[NUMER]"));
     EXPECT_TRUE(child(child(variables, QStringLiteral("Wzorca")), QStringLiteral("Razem")));
-    EXPECT_EQ(child(child(variables, QStringLiteral("Dialogu")), QStringLiteral("CurrEdit1.Value"))->data(design::InsertTextRole),
+    EXPECT_EQ(child(child(variables, QStringLiteral("Dialogu")), QStringLiteral("CurrEdit1.Value"))
+                  ->data(design::InsertTextRole),
               QStringLiteral("[CurrEdit1.Value]"));
     EXPECT_TRUE(child(child(variables, QStringLiteral("Systemowe")), QStringLiteral("TOTALPAGES")));
     QStandardItem *extra = child(model.item(2), QStringLiteral("EXTRA"));

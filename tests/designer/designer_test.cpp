@@ -16,15 +16,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -83,11 +83,12 @@ protected:
 
     void SetUp() override
     {
-        engine.addDataSource(QStringLiteral("Pozycje"),
-                             std::make_shared<report::RowsSource>(
-                                 QStringList{QStringLiteral("NAZWA"), QStringLiteral("ILOSC")},
-                                 std::vector<std::vector<report::Value>>{{report::Value(QStringLiteral("Mleko")), report::Value(1234.5)},
-                                                                         {report::Value(QStringLiteral("Chleb")), report::Value(2.0)}}));
+        engine.addDataSource(
+            QStringLiteral("Pozycje"),
+            std::make_shared<report::RowsSource>(
+                QStringList{QStringLiteral("NAZWA"), QStringLiteral("ILOSC")},
+                std::vector<std::vector<report::Value>>{{report::Value(QStringLiteral("Mleko")), report::Value(1234.5)},
+                                                        {report::Value(QStringLiteral("Chleb")), report::Value(2.0)}}));
         for (const char *hidden : {"tbWydrukiArch", "dm.tblTemp2", "dm.tbPliki", "dm.tblTemp"})
             engine.addDataSource(QString::fromLatin1(hidden), std::make_shared<report::RowsSource>());
         engine.setHiddenDataSources({QStringLiteral("tbWydrukiArch"), QStringLiteral("dm.tblTemp2"),

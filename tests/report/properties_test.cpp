@@ -61,8 +61,8 @@ void everyPropertyRoundTrips(const report::Template &base, Find find, const char
         Element &e = *find(changed);
         const QVariant value = otherValue(p, report::property(e, p.key));
         QString error;
-        ASSERT_TRUE(report::setProperty(e, p.key, value, &error)) << what << " " << p.key.toStdString() << ": "
-                                                                   << error.toStdString();
+        ASSERT_TRUE(report::setProperty(e, p.key, value, &error))
+            << what << " " << p.key.toStdString() << ": " << error.toStdString();
         const QVariant set = report::property(e, p.key);
         ASSERT_NE(set, report::property(*find(t), p.key)) << what << " " << p.key.toStdString();
         report::Template back = report::readTemplate(report::writeTemplate(changed));
@@ -72,14 +72,15 @@ void everyPropertyRoundTrips(const report::Template &base, Find find, const char
 
 report::Template sample()
 {
-    report::Template t = rt::singlePage({rt::band(report::BandType::MasterData, QStringLiteral("Dane1"), 10, {},
-                                                  QStringLiteral("Pozycje")),
-                                         rt::band(report::BandType::GroupHeader, QStringLiteral("Grupa1"), 5),
-                                         rt::band(report::BandType::PageFooter, QStringLiteral("Stopka1"), 5),
-                                         rt::band(report::BandType::MasterHeader, QStringLiteral("Naglowek1"), 5)});
+    report::Template t = rt::singlePage(
+        {rt::band(report::BandType::MasterData, QStringLiteral("Dane1"), 10, {}, QStringLiteral("Pozycje")),
+         rt::band(report::BandType::GroupHeader, QStringLiteral("Grupa1"), 5),
+         rt::band(report::BandType::PageFooter, QStringLiteral("Stopka1"), 5),
+         rt::band(report::BandType::MasterHeader, QStringLiteral("Naglowek1"), 5)});
     t.pages[0].bands[0].count = 1;
-    for (report::ObjectKind kind : {report::ObjectKind::Text, report::ObjectKind::Line, report::ObjectKind::Shape,
-                                    report::ObjectKind::Picture, report::ObjectKind::RichText, report::ObjectKind::Barcode}) {
+    for (report::ObjectKind kind :
+         {report::ObjectKind::Text, report::ObjectKind::Line, report::ObjectKind::Shape, report::ObjectKind::Picture,
+          report::ObjectKind::RichText, report::ObjectKind::Barcode}) {
         report::Object o;
         o.kind = kind;
         o.name = report::kindName(kind);
@@ -89,9 +90,9 @@ report::Template sample()
     report::DialogPage d;
     d.name = QStringLiteral("Dialog1");
     for (report::ControlKind kind :
-         {report::ControlKind::Label, report::ControlKind::Edit, report::ControlKind::Memo, report::ControlKind::CheckBox,
-          report::ControlKind::ComboBox, report::ControlKind::DateEdit, report::ControlKind::Button,
-          report::ControlKind::CurrEdit}) {
+         {report::ControlKind::Label, report::ControlKind::Edit, report::ControlKind::Memo,
+          report::ControlKind::CheckBox, report::ControlKind::ComboBox, report::ControlKind::DateEdit,
+          report::ControlKind::Button, report::ControlKind::CurrEdit}) {
         d.controls.push_back(report::newControl(kind, t));
         d.controls.back().name = report::controlKindName(kind);
     }
@@ -109,12 +110,16 @@ TEST(Properties, EveryListedPropertyIsSavedAndReadBack)
     for (int i = 0; i < static_cast<int>(t.pages[0].bands.size()); ++i)
         everyPropertyRoundTrips<report::Band>(
             t, [i](report::Template &x) { return &x.pages[0].bands[i]; }, qPrintable(t.pages[0].bands[i].name));
-    everyPropertyRoundTrips<report::Page>(t, [](report::Template &x) { return &x.pages[0]; }, "page");
+    everyPropertyRoundTrips<report::Page>(
+        t, [](report::Template &x) { return &x.pages[0]; }, "page");
     for (int i = 0; i < static_cast<int>(t.dialogs[0].controls.size()); ++i)
         everyPropertyRoundTrips<report::DialogControl>(
-            t, [i](report::Template &x) { return &x.dialogs[0].controls[i]; }, qPrintable(t.dialogs[0].controls[i].name));
-    everyPropertyRoundTrips<report::DialogPage>(t, [](report::Template &x) { return &x.dialogs[0]; }, "dialog");
-    everyPropertyRoundTrips<report::Template>(t, [](report::Template &x) { return &x; }, "template");
+            t, [i](report::Template &x) { return &x.dialogs[0].controls[i]; },
+            qPrintable(t.dialogs[0].controls[i].name));
+    everyPropertyRoundTrips<report::DialogPage>(
+        t, [](report::Template &x) { return &x.dialogs[0]; }, "dialog");
+    everyPropertyRoundTrips<report::Template>(
+        t, [](report::Template &x) { return &x; }, "template");
 }
 
 TEST(Properties, ValuesTheEngineCannotPrintAreRefusedAndChangeNothing)
@@ -129,10 +134,15 @@ TEST(Properties, ValuesTheEngineCannotPrintAreRefusedAndChangeNothing)
         bool accepted;
     };
     const Case textCases[] = {
-        {"font.size", 0, false},          {"font.size", QStringLiteral("12,5"), true}, {"width", -1, false},
-        {"align", QStringLiteral("middle"), false}, {"color", QStringLiteral("zielonkawy"), false},
-        {"fill", QStringLiteral("none"), true},      {"left", QStringLiteral("abc"), false},
-        {"padding", std::nan(""), false}, {"lineWidth", 1, false}, // a text has no line width
+        {"font.size", 0, false},
+        {"font.size", QStringLiteral("12,5"), true},
+        {"width", -1, false},
+        {"align", QStringLiteral("middle"), false},
+        {"color", QStringLiteral("zielonkawy"), false},
+        {"fill", QStringLiteral("none"), true},
+        {"left", QStringLiteral("abc"), false},
+        {"padding", std::nan(""), false},
+        {"lineWidth", 1, false}, // a text has no line width
     };
     for (const Case &c : textCases) {
         const report::Object before = text;
@@ -149,8 +159,8 @@ TEST(Properties, ValuesTheEngineCannotPrintAreRefusedAndChangeNothing)
     EXPECT_TRUE(report::setProperty(line, QStringLiteral("height"), -3));
 
     const Case pageCases[] = {
-        {"margins.left", 150, true},  {"margins.right", 60, false}, // 150 + 60 leaves no room on 210 mm
-        {"width", 155, false},        {"width", 0, false},          {"orientation", QStringLiteral("landscape"), true},
+        {"margins.left", 150, true}, {"margins.right", 60, false}, // 150 + 60 leaves no room on 210 mm
+        {"width", 155, false},       {"width", 0, false},          {"orientation", QStringLiteral("landscape"), true},
         {"margins.top", -1, false},
     };
     for (const Case &c : pageCases) {
@@ -167,7 +177,8 @@ TEST(Properties, ValuesTheEngineCannotPrintAreRefusedAndChangeNothing)
     report::DialogControl &date = t.dialogs[0].controls[5];
     EXPECT_FALSE(report::setProperty(date, QStringLiteral("date"), QStringLiteral("13.02.2018")));
     EXPECT_TRUE(report::setProperty(date, QStringLiteral("date"), QStringLiteral("2018-02-13")));
-    EXPECT_FALSE(report::setProperty(t.pages[0].bands[0].objects[3], QStringLiteral("image"), QByteArray("not an image")));
+    EXPECT_FALSE(
+        report::setProperty(t.pages[0].bands[0].objects[3], QStringLiteral("image"), QByteArray("not an image")));
     EXPECT_FALSE(report::setProperty(t.pages[0].bands[0], QStringLiteral("count"), QStringLiteral("2,5")));
 }
 
