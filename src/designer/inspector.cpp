@@ -2,6 +2,7 @@
 
 #include "designer/propertymodel.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
@@ -319,7 +320,8 @@ void Inspector::focusProperty(const QString &key, bool edit)
 
 bool Inspector::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::KeyPress) {
+    // Keys that reach the list from an open editor (its Enter) are the editor's.
+    if (watched == m_view && event->type() == QEvent::KeyPress && QApplication::focusWidget() == m_view) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QModelIndex current = m_view->currentIndex().siblingAtColumn(1);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {

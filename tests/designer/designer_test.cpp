@@ -325,6 +325,8 @@ TEST_F(DesignerTest, PageSetupSwapsSidesForLandscapeAndKeepsWhatThePageCanTake)
 {
     open(twoBands(), file("s.frf"));
     whenModal<design::PageSetupDialog>([](design::PageSetupDialog &d) {
+        EXPECT_LE(d.width(), 740);
+        EXPECT_LE(d.height(), 400);
         auto *size = d.findChild<QComboBox *>(QStringLiteral("cbRozmiar"));
         size->setCurrentIndex(2); // A5
         emit size->activated(2);
@@ -340,6 +342,65 @@ TEST_F(DesignerTest, PageSetupSwapsSidesForLandscapeAndKeepsWhatThePageCanTake)
     EXPECT_EQ(p.height, 148);
     EXPECT_EQ(p.margins, QMarginsF(15, 10, 10, 10));
     EXPECT_EQ(doc().undoStack().count(), 1);
+}
+
+TEST_F(DesignerTest, BandsAddedWithTheirSourceAndRemovedWithTheirObjects)
+{
+    open(twoBands(), file("b.frf"));
+    doc().select({Ref::bandOf(0, 1)});
+    whenModal<design::BandDialog>([](design::BandDialog &d) {
+        EXPECT_LE(d.width(), 740);
+        EXPECT_LE(d.height(), 400);
+        auto *type = d.findChild<QComboBox *>(QStringLiteral("cbRodzaj"));
+        type->setCurrentIndex(type->findData(static_cast<int>(BandType::DetailData)));
+        auto *source = d.findChild<QComboBox *>(QStringLiteral("cbZrodlo"));
+        EXPECT_EQ(source->count(), 2); // none, and the one source not hidden
+        source->setCurrentIndex(1);
+        d.accept();
+    });
+    QTest::keyClick(window->view(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_EQ(doc().tmpl().pages[0].bands.size(), 3u);
+    const report::Band &added = doc().tmpl().pages[0].bands[2];
+    EXPECT_EQ(added.type, BandType::DetailData);
+    EXPECT_EQ(added.dataset, QStringLiteral("Pozycje"));
+    ASSERT_EQ(doc().selection(), QList<Ref>{Ref::bandOf(0, 2)});
+
+    window->action(QStringLiteral("actWstawProstokat"))->trigger();
+    doc().select({Ref::bandOf(0, 2)});
+    window->activateWindow(); // back from the dialog
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_EQ(QApplication::focusWidget(), window->view());
+    QTest::keyClick(window->view(), Qt::Key_Delete);
+    EXPECT_EQ(doc().tmpl().pages[0].bands.size(), 2u);
+    QTest::keyClick(window->view(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(doc().tmpl().pages[0].bands.size(), 3u);
+    EXPECT_EQ(doc().tmpl().pages[0].bands[2].objects.size(), 1u);
+}
+
+TEST_F(DesignerTest, OpeningAnotherFileAsksFirstAndRefusesWhatIsNotATemplate)
+{
+    ASSERT_TRUE(report::saveTemplateFile(twoBands(), file("inny.frf")));
+    QFile bad(file("zly.frf"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"format\": \"cos innego\"}");
+    bad.close();
+    open(report::Template(design::DesignDocument::newTemplate()), QString());
+    doc().select({Ref::bandOf(0, 0)});
+    window->action(QStringLiteral("actWstawTekst"))->trigger();
+
+    prompt.answers = {Prompt::Button::No};
+    window->openFile(file("zly.frf"));
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown[0].text, QStringLiteral("Zapisać zmiany w szablonie?"));
+    EXPECT_EQ(prompt.shown[1].text, QStringLiteral("Nieprawidłowy format pliku..."));
+    EXPECT_EQ(prompt.shown[1].caption, QStringLiteral("Błąd odczytu"));
+
+    prompt.answers = {Prompt::Button::No};
+    window->openFile(file("inny.frf"));
+    EXPECT_EQ(doc().path(), file("inny.frf"));
+    EXPECT_TRUE(doc().tmpl() == twoBands());
+    EXPECT_FALSE(doc().isModified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Projektant wydruku - inny.frf[*]"));
 }
 
 TEST_F(DesignerTest, AmountEditOnADialogPageKeepsValueAndReadOnly)
