@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -71,7 +72,7 @@ TextEditDialog::TextEditDialog(const QString &caption, const QString &text, cons
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(QStringLiteral("&Tekst (wyrażenia w nawiasach [ ]):"), left);
+    auto *label = new QLabel(QStringLiteral("&Tekst (wyrażenia w nawiasach [ ]; Ctrl+Enter zatwierdza):"), left);
     label->setBuddy(m_edit);
     leftLayout->addWidget(label);
     leftLayout->addWidget(m_edit, 1);
@@ -93,6 +94,7 @@ TextEditDialog::TextEditDialog(const QString &caption, const QString &text, cons
         insert(s);
         m_edit->setFocus();
     });
+    m_edit->installEventFilter(this);
     resize(640, 360);
     m_edit->setFocus();
     m_edit->moveCursor(QTextCursor::End);
@@ -101,6 +103,19 @@ TextEditDialog::TextEditDialog(const QString &caption, const QString &text, cons
 QString TextEditDialog::text() const
 {
     return m_edit->toPlainText();
+}
+
+bool TextEditDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter makes a new line in the text; Ctrl+Enter is OK.
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TextEditDialog::insert(const QString &text)

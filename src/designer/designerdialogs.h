@@ -31,6 +31,9 @@ public:
     void insert(const QString &text);
     QPlainTextEdit *editor() const { return m_edit; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPlainTextEdit *m_edit;
     InsertPanel *m_lists;

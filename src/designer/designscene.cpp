@@ -894,6 +894,10 @@ void DesignView::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QList<Ref> sel = doc.selection();
+    if (sel.isEmpty()) {
+        QGraphicsView::keyPressEvent(event); // with nothing to move the arrows scroll
+        return;
+    }
     if (sel.size() == 1 && sel.front().kind == Ref::Kind::Band) {
         // A band grows and shrinks with Shift and the vertical arrows.
         if ((event->modifiers() & Qt::ShiftModifier) && d.y() != 0)

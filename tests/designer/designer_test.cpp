@@ -49,6 +49,8 @@ template <typename D> void whenModal(std::function<void(D &)> script)
         EXPECT_TRUE(dialog) << "no such dialog";
         if (!dialog)
             return;
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         script(*dialog);
         if (dialog->isVisible())
             dialog->reject();
@@ -458,7 +460,7 @@ TEST_F(DesignerTest, EnterEditsTheTextWithTheListsAndAFunctionPlaceholder)
         QTest::keyClicks(d.editor(), QStringLiteral("Razem: "));
         d.insert(QStringLiteral("[SLOWNIE(<Liczba>)]"));
         QTest::keyClicks(d.editor(), QStringLiteral("12.5")); // over the selected placeholder
-        d.accept();
+        QTest::keyClick(d.editor(), Qt::Key_Return, Qt::ControlModifier);
     });
     QTest::keyClick(window->view(), Qt::Key_Return);
     EXPECT_EQ(object(Ref::object(0, 0, 0)).text, QStringLiteral("Razem: [SLOWNIE(12.5)]"));
