@@ -212,6 +212,7 @@ void addRect(std::vector<Prop<T>> &props, const char *unit, std::function<bool(c
     props.push_back(side("height", h, 3));
 }
 
+// Plain text alone is aligned, wrapped and boxed by character.
 bool isTextLike(const Object &o)
 {
     return o.kind == ObjectKind::Text;
@@ -220,6 +221,7 @@ bool hasFont(const Object &o)
 {
     return o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText;
 }
+// Every kind with [expressions] in its text shows their values by the display pattern and may hide zeros.
 bool hasText(const Object &o)
 {
     return o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText || o.kind == ObjectKind::Barcode;
@@ -256,7 +258,7 @@ const std::vector<Prop<Object>> &objectProps()
         p.push_back(when<O>(
             text<O>(
                 "format", "Format wyświetlania", PropertyType::Text, [](auto &o) -> auto & { return o.format; }),
-            isTextLike));
+            hasText));
         p.push_back(when<O>(
             text<O>(
                 "font.family", "Czcionka", PropertyType::FontFamily, [](auto &o) -> auto & { return o.font.family; }),
@@ -303,7 +305,7 @@ const std::vector<Prop<Object>> &objectProps()
                             hasFont));
         p.push_back(when<O>(flag<O>(
                                 "hideZeros", "Ukrywanie zer", [](auto &o) -> auto & { return o.hideZeros; }),
-                            isTextLike));
+                            hasText));
         p.push_back(when<O>(number<O>(
                                 "padding", "Odstęp od ramki (mm)", 0, 100, [](auto &o) -> auto & { return o.padding; }),
                             hasFont));
