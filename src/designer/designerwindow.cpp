@@ -203,7 +203,7 @@ void DesignerWindow::buildActions()
                                QKeySequence(QStringLiteral("Ctrl+P")));
     QAction *actPage =
         make("actUstawieniaStrony", QStringLiteral("&Ustawienia strony..."), QStringLiteral("pageSetup"));
-    QAction *actVariables = make("actZmienne", QStringLiteral("Z&mienne wzorca..."), QStringLiteral("variables"));
+    QAction *actVariables = make("actZmienne", QStringLiteral("Zmienne &wzorca..."), QStringLiteral("variables"));
     QAction *actClose = make("actZamknij", QStringLiteral("Za&mknij"), {}, QKeySequence(QStringLiteral("Ctrl+W")));
     connect(actNew, &QAction::triggered, this, &DesignerWindow::newTemplate);
     connect(actOpen, &QAction::triggered, this, [this] {
@@ -238,7 +238,7 @@ void DesignerWindow::buildActions()
     QAction *actCopy =
         make("actKopiuj", QStringLiteral("&Kopiuj"), QStringLiteral("copy"), QKeySequence::Copy, Qt::WidgetShortcut);
     QAction *actPaste =
-        make("actWklej", QStringLiteral("W&klej"), QStringLiteral("paste"), QKeySequence::Paste, Qt::WidgetShortcut);
+        make("actWklej", QStringLiteral("Wk&lej"), QStringLiteral("paste"), QKeySequence::Paste, Qt::WidgetShortcut);
     QAction *actDelete =
         make("actUsun", QStringLiteral("&Usuń"), QStringLiteral("delete"), QKeySequence::Delete, Qt::WidgetShortcut);
     QAction *actAll = make("actZaznaczWszystko", QStringLiteral("Zaznacz &wszystko"), {}, QKeySequence::SelectAll,
@@ -311,7 +311,7 @@ void DesignerWindow::buildActions()
     connect(actBandUp, &QAction::triggered, this, [this] { m_doc->moveBand(-1); });
     connect(actBandDown, &QAction::triggered, this, [this] { m_doc->moveBand(1); });
     QAction *actPageNew = make("actNowaStrona", QStringLiteral("&Nowa strona"), QStringLiteral("page"));
-    QAction *actDialogNew = make("actNowyDialog", QStringLiteral("Nowa strona &dialogu"), QStringLiteral("dialog"));
+    QAction *actDialogNew = make("actNowyDialog", QStringLiteral("Nowa st&rona dialogu"), QStringLiteral("dialog"));
     QAction *actSheetRemove = make("actUsunArkusz", QStringLiteral("&Usuń bieżącą stronę"));
     connect(actPageNew, &QAction::triggered, this, [this] { m_doc->addPage(); });
     connect(actDialogNew, &QAction::triggered, this, [this] { m_doc->addDialog(); });
@@ -333,14 +333,14 @@ void DesignerWindow::buildActions()
         report::ControlKind kind;
     };
     const ControlTool controlTools[] = {
-        {"actWstawEtykiete", "Etykieta", "label", report::ControlKind::Label},
-        {"actWstawPoleTekstowe", "Pole tekstowe", "edit", report::ControlKind::Edit},
-        {"actWstawPoleWielowierszowe", "Pole wielowierszowe", "memo", report::ControlKind::Memo},
-        {"actWstawPoleWyboru", "Pole wyboru", "checkBox", report::ControlKind::CheckBox},
-        {"actWstawListe", "Lista rozwijana", "comboBox", report::ControlKind::ComboBox},
-        {"actWstawDate", "Data", "dateEdit", report::ControlKind::DateEdit},
-        {"actWstawPrzycisk", "Przycisk", "button", report::ControlKind::Button},
-        {"actWstawKwote", "Kwota", "currEdit", report::ControlKind::CurrEdit},
+        {"actWstawEtykiete", "&Etykieta", "label", report::ControlKind::Label},
+        {"actWstawPoleTekstowe", "Pole &tekstowe", "edit", report::ControlKind::Edit},
+        {"actWstawPoleWielowierszowe", "Pole &wielowierszowe", "memo", report::ControlKind::Memo},
+        {"actWstawPoleWyboru", "Pole w&yboru", "checkBox", report::ControlKind::CheckBox},
+        {"actWstawListe", "&Lista rozwijana", "comboBox", report::ControlKind::ComboBox},
+        {"actWstawDate", "&Data", "dateEdit", report::ControlKind::DateEdit},
+        {"actWstawPrzycisk", "&Przycisk", "button", report::ControlKind::Button},
+        {"actWstawKwote", "&Kwota", "currEdit", report::ControlKind::CurrEdit},
     };
     QList<QAction *> controlActions;
     for (const ControlTool &tool : controlTools) {
@@ -393,11 +393,11 @@ void DesignerWindow::buildActions()
     arrange->addSeparator();
     arrange->addActions(alignActions.mid(6));
     arrange->addSeparator();
-    QAction *actGrid = make("actSiatka", QStringLiteral("Pokaż &siatkę"), QStringLiteral("grid"));
+    QAction *actGrid = make("actSiatka", QStringLiteral("Pokaż si&atkę"), QStringLiteral("grid"));
     actGrid->setCheckable(true);
     actGrid->setChecked(m_scene->gridVisible());
     connect(actGrid, &QAction::toggled, m_scene, &DesignScene::setGridVisible);
-    QAction *actSnap = make("actPrzyciaganie", QStringLiteral("&Przyciągaj do siatki"), QStringLiteral("snap"));
+    QAction *actSnap = make("actPrzyciaganie", QStringLiteral("Przyciąga&j do siatki"), QStringLiteral("snap"));
     actSnap->setCheckable(true);
     actSnap->setChecked(m_scene->snapping());
     connect(actSnap, &QAction::toggled, m_scene, &DesignScene::setSnapping);
