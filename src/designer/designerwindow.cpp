@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -56,7 +57,10 @@ DesignerWindow::DesignerWindow(report::Engine &engine, Prompt &prompt, report::T
 {
     setObjectName(QStringLiteral("frmProjektant"));
     setMinimumSize(740, 400);
-    resize(1100, 760);
+    QSize size(1100, 760);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(20, 40)).expandedTo(minimumSize());
+    resize(size);
     if (engine.hasTemplate())
         m_held = std::make_pair(engine.currentTemplate(), engine.templatePath());
     buildLayout();
