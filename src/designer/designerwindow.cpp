@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -165,6 +166,9 @@ void DesignerWindow::buildLayout()
     resizeDocks({inspectorDock}, {290}, Qt::Horizontal);
     resizeDocks({inspectorDock, listsDock}, {3, 2}, Qt::Vertical);
     connect(m_lists, &InsertPanel::insertRequested, this, &DesignerWindow::insertText);
+    // Escape in the inspector or the lists goes back to the drawing.
+    m_inspector->view()->installEventFilter(this);
+    m_lists->tree()->installEventFilter(this);
 
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("lblPozycja"));
@@ -875,6 +879,16 @@ void DesignerWindow::cycleFocus()
         m_lists->tree()->setFocus();
     else
         m_view->setFocus();
+}
+
+bool DesignerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_inspector->view() || watched == m_lists->tree()) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && QApplication::focusWidget() == watched) {
+        m_view->setFocus();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void DesignerWindow::closeEvent(QCloseEvent *event)

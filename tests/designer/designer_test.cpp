@@ -202,6 +202,8 @@ TEST_F(DesignerTest, TextObjectPlacedByKeysAndMouseFormattedSavedAndPrintedWhere
     EXPECT_EQ(object(text).font.size, 12);
     EXPECT_TRUE(object(text).font.bold);
     EXPECT_EQ(object(text).format, QStringLiteral("#,##0.00"));
+    QTest::keyClick(window->inspector()->view(), Qt::Key_Escape); // back to the drawing
+    EXPECT_EQ(QApplication::focusWidget(), view);
 
     // Undo takes back the last edits one by one; redo brings them back.
     const report::Template edited = doc().tmpl();
