@@ -272,37 +272,41 @@ bool differsByCopy(const PreparedReport &report)
     return false;
 }
 
-void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin, int copy)
+void paintObject(QPainter &painter, const Object &o, QPointF origin, int copy)
 {
     const Mapper m(*painter.device(), origin);
-    for (const Object &o : page.items) {
-        switch (o.kind) {
-        case ObjectKind::Text:
-            paintText(painter, m, o, copyText(o, copy));
-            break;
-        case ObjectKind::Line:
-            painter.save();
-            painter.setPen(pen(m, o.lineWidth, o.color, o.lineStyle));
-            painter.drawLine(m.point(o.rect.left(), o.rect.top()), m.point(o.rect.right(), o.rect.bottom()));
-            painter.restore();
-            break;
-        case ObjectKind::Shape:
-            paintShape(painter, m, o);
-            break;
-        case ObjectKind::Picture:
-            paintPicture(painter, m, o);
-            break;
-        case ObjectKind::RichText:
-            paintRichText(painter, m, o);
-            break;
-        case ObjectKind::Barcode:
-            paintBarcode(painter, m, o);
-            break;
-        case ObjectKind::Unsupported:
-            paintPlaceholder(painter, m, o);
-            break;
-        }
+    switch (o.kind) {
+    case ObjectKind::Text:
+        paintText(painter, m, o, copyText(o, copy));
+        break;
+    case ObjectKind::Line:
+        painter.save();
+        painter.setPen(pen(m, o.lineWidth, o.color, o.lineStyle));
+        painter.drawLine(m.point(o.rect.left(), o.rect.top()), m.point(o.rect.right(), o.rect.bottom()));
+        painter.restore();
+        break;
+    case ObjectKind::Shape:
+        paintShape(painter, m, o);
+        break;
+    case ObjectKind::Picture:
+        paintPicture(painter, m, o);
+        break;
+    case ObjectKind::RichText:
+        paintRichText(painter, m, o);
+        break;
+    case ObjectKind::Barcode:
+        paintBarcode(painter, m, o);
+        break;
+    case ObjectKind::Unsupported:
+        paintPlaceholder(painter, m, o);
+        break;
     }
+}
+
+void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin, int copy)
+{
+    for (const Object &o : page.items)
+        paintObject(painter, o, origin, copy);
 }
 
 bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int copies, bool collate)

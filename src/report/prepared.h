@@ -36,6 +36,8 @@ bool savePreparedFile(const PreparedReport &r, const QString &path, QString *err
 // Paints one page at the painter's device resolution; `origin` in device pixels. `copy` (from 0) picks
 // each item's text among its copy texts ("ORYGINAŁ", "KOPIA").
 void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin = {}, int copy = 0);
+// One item in its final state (text already broken into lines), as paintPage paints it.
+void paintObject(QPainter &painter, const Object &item, QPointF origin = {}, int copy = 0);
 // What an item shows on the given copy.
 QString copyText(const Object &o, int copy);
 // True when some item reads differently on later copies: such a report is painted copy by copy, never

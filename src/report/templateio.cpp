@@ -188,7 +188,8 @@ QJsonObject objectToJson(const Object &o)
         w.flag("cellLines", o.cellLines, def.cellLines);
         if (!o.copyTexts.isEmpty())
             w.set("copyTexts", QJsonArray::fromStringList(o.copyTexts));
-        if (o.frame.any()) {
+        // A frame's width and colour are kept even with no side drawn, so a side switched on later uses them.
+        if (!(o.frame == def.frame)) {
             Writer f({});
             f.set("sides", frameSides(o.frame));
             f.number("width", o.frame.width, def.frame.width);
@@ -363,6 +364,20 @@ Band bandFromJson(const QJsonObject &json)
     return b;
 }
 
+// The amount edit's properties are matched in upper case, whatever the file's spelling.
+QJsonValue takeUpper(QJsonObject &json, const char *upper)
+{
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (it.key().toUpper() == QLatin1String(upper)) {
+            const QJsonValue v = it.value();
+            json.erase(it);
+            return v;
+        }
+    return {};
+}
+
+} // namespace
+
 QJsonObject controlToJson(const DialogControl &c)
 {
     Writer w(c.extra);
@@ -387,18 +402,6 @@ QJsonObject controlToJson(const DialogControl &c)
         w.set("modalResult", c.modalResult == ModalResult::Ok ? QStringLiteral("ok") : QStringLiteral("cancel"));
     w.text("initial", c.initial);
     return w.json();
-}
-
-// The amount edit's properties are matched in upper case, whatever the file's spelling.
-QJsonValue takeUpper(QJsonObject &json, const char *upper)
-{
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key().toUpper() == QLatin1String(upper)) {
-            const QJsonValue v = it.value();
-            json.erase(it);
-            return v;
-        }
-    return {};
 }
 
 DialogControl controlFromJson(QJsonObject json)
@@ -430,8 +433,6 @@ DialogControl controlFromJson(QJsonObject json)
     c.extra = r.rest();
     return c;
 }
-
-} // namespace
 
 QByteArray writeTemplate(const Template &t)
 {
