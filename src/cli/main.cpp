@@ -17,6 +17,8 @@ int runCalc(CliContext &ctx, const QStringList &args);
 int runImportCustomers(CliContext &ctx, const QStringList &args);
 int runImportProducts(CliContext &ctx, const QStringList &args);
 int runPrint(CliContext &ctx, const QStringList &args);
+int runReport(CliContext &ctx, const QStringList &args);
+int runJpk(CliContext &ctx, const QStringList &args);
 
 namespace {
 
@@ -38,12 +40,20 @@ const CliCommand kCommands[] = {
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
     {"print", "NUMER [--type NAME | --template FILE] [--pdf OUT.pdf] [--frp OUT.frp]",
-     "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)",
-     runPrint},
+     "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)", runPrint},
+    {"report", "--from yyyy-MM-dd --to yyyy-MM-dd [--customer NAZWA] [--product NAZWA] [--csv | --pdf OUT.pdf]",
+     "raport sprzedaży za okres (data sprzedaży) jako CSV lub PDF / the sales report of a period", runReport},
+    {"jpk", "--month yyyy-MM [--cel N] --out FILE.xml",
+     "plik JPK_VAT(3) za miesiąc; kod wyjścia 3: zapisany z błędami / the month's JPK_VAT file (exit 3: written "
+     "with errors)",
+     runJpk},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
-std::span<const CliCommand> commands() { return {kCommands, std::size(kCommands) - 1}; }
+std::span<const CliCommand> commands()
+{
+    return {kCommands, std::size(kCommands) - 1};
+}
 
 void printHelp(QTextStream &out)
 {
@@ -55,14 +65,16 @@ void printHelp(QTextStream &out)
         << "  --help       print this help\n\n"
         << "Commands:\n";
     for (const CliCommand &c : commands())
-        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary << '\n';
+        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary
+            << '\n';
 }
 
 } // namespace
 
 int usageError(CliContext &ctx, const QString &message)
 {
-    ctx.err << "norvata-cli: " << message << '\n' << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
+    ctx.err << "norvata-cli: " << message << '\n'
+            << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
     ctx.err.flush();
     return ExitUsage;
 }
@@ -72,7 +84,7 @@ int main(int argc, char **argv)
     // Printing lays text out with real fonts, which needs a GUI application; it never shows a window.
     bool printing = false;
     for (int i = 1; i < argc; ++i)
-        printing = printing || qstrcmp(argv[i], "print") == 0;
+        printing = printing || qstrcmp(argv[i], "print") == 0 || qstrcmp(argv[i], "report") == 0;
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =
