@@ -40,7 +40,8 @@ const CliCommand kCommands[] = {
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
     {"print", "NUMER [--type NAME | --template FILE] [--pdf OUT.pdf] [--frp OUT.frp]",
-     "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)", runPrint},
+     "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)",
+     runPrint},
     {"report", "--from yyyy-MM-dd --to yyyy-MM-dd [--customer NAZWA] [--product NAZWA] [--csv | --pdf OUT.pdf]",
      "raport sprzedaży za okres (data sprzedaży) jako CSV lub PDF / the sales report of a period", runReport},
     {"jpk", "--month yyyy-MM [--cel N] --out FILE.xml",
@@ -50,10 +51,7 @@ const CliCommand kCommands[] = {
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
-std::span<const CliCommand> commands()
-{
-    return {kCommands, std::size(kCommands) - 1};
-}
+std::span<const CliCommand> commands() { return {kCommands, std::size(kCommands) - 1}; }
 
 void printHelp(QTextStream &out)
 {
@@ -65,16 +63,14 @@ void printHelp(QTextStream &out)
         << "  --help       print this help\n\n"
         << "Commands:\n";
     for (const CliCommand &c : commands())
-        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary
-            << '\n';
+        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary << '\n';
 }
 
 } // namespace
 
 int usageError(CliContext &ctx, const QString &message)
 {
-    ctx.err << "norvata-cli: " << message << '\n'
-            << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
+    ctx.err << "norvata-cli: " << message << '\n' << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
     ctx.err.flush();
     return ExitUsage;
 }
