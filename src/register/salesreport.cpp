@@ -13,13 +13,6 @@
 
 namespace {
 
-// The exact product of two four-decimal numbers: Zaokraglij2 then decides on the product itself, not on
-// a product already rounded to four decimals.
-long double product(Money a, Money b)
-{
-    return static_cast<long double>(static_cast<__int128>(a.raw()) * b.raw()) / 1e8L;
-}
-
 char16_t upperAscii(char16_t c)
 {
     return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
@@ -42,8 +35,8 @@ void ReportRows::AddReportRow(const QString &k, const QString &n, Money q, const
     row->nazwa = n;
     row->kontrahent = customer;
     row->ilosc += q;
-    row->wartNetto += Zaokraglij2(product(q, pn));
-    row->wartBrutto += Zaokraglij2(product(q, pb));
+    row->wartNetto += Zaokraglij2Iloczyn(q, pn);
+    row->wartBrutto += Zaokraglij2Iloczyn(q, pb);
     row->jm = u;
 }
 
