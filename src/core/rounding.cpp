@@ -55,8 +55,8 @@ Money Zaokraglij2(long double x)
 Money Zaokraglij2Iloczyn(Money a, Money b)
 {
     const __int128 product = static_cast<__int128>(a.raw()) * b.raw(); // eight decimals
-    constexpr std::int64_t kLimit = 1'000'000'000'000'000;              // 10^7 with eight decimals
-    constexpr std::int64_t kCent = 1'000'000;                           // 0.01 with eight decimals
+    constexpr std::int64_t kLimit = 1'000'000'000'000'000;             // 10^7 with eight decimals
+    constexpr std::int64_t kCent = 1'000'000;                          // 0.01 with eight decimals
     if (product > -kLimit && product < kLimit) {
         const auto p = static_cast<std::int64_t>(product);
         std::int64_t cents = p / kCent;
