@@ -1,11 +1,14 @@
 #include "data/cdxio.h"
 
 #include "data/cdxerror.h"
+#include "data/fileio.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace data {
 
@@ -40,6 +43,7 @@ public:
         // Seeking past the end leaves a gap that write() fills with zeros, which is what a new page needs.
         if (!m_file.seek(offset) || m_file.write(static_cast<const char *>(buffer), length) != length)
             fail(QStringLiteral("nie można zapisać (%1)").arg(m_file.errorString()));
+        countWrite();
     }
 
     std::int64_t size() override { return m_file.size(); }
@@ -48,6 +52,12 @@ public:
     {
         if (m_file.isWritable() && !m_file.flush())
             fail(QStringLiteral("nie można zapisać (%1)").arg(m_file.errorString()));
+    }
+
+    void sync() override
+    {
+        if (m_file.isWritable() && ::fdatasync(m_file.handle()) != 0 && errno != EINVAL)
+            fail(QStringLiteral("nie można zapisać na dysk"));
     }
 
     QString name() const override { return m_name; }
