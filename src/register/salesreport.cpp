@@ -24,12 +24,18 @@ void ReportRows::AddReportRow(const QString &k, const QString &n, Money q, const
 {
     const QString customer = k.left(m_customerWidth);
     // One report passes one customer text with every line, so the rows of a report merge by the name
-    // alone when it is empty and by name and customer otherwise.
-    const QString key = n.toCaseFolded() + QChar(u'\0') + customer.toCaseFolded();
-    auto row = m_byKey.value(key, m_rows.end());
+    // alone when it is empty and by name and customer otherwise. A spelling met before is found as it is;
+    // only a new one is case-folded to find its row.
+    const std::pair<QString, QString> spelling{n, customer};
+    auto row = m_bySpelling.value(spelling, m_rows.end());
     if (row == m_rows.end()) {
-        row = m_rows.insert(m_cursor, Row{});
-        m_byKey.insert(key, row);
+        const std::pair<QString, QString> key{n.toCaseFolded(), customer.toCaseFolded()};
+        row = m_byKey.value(key, m_rows.end());
+        if (row == m_rows.end()) {
+            row = m_rows.insert(m_cursor, Row{});
+            m_byKey.insert(key, row);
+        }
+        m_bySpelling.insert(spelling, row);
     }
     m_cursor = row;
     row->nazwa = n;
@@ -114,8 +120,8 @@ bool SalesReport::build(const SalesReportOptions &o)
                 continue;
             // The key at the field's full width: "0001/2018" does not take the lines of "0001/2018/K".
             const QString key = numer.asString().leftJustified(numerWidth, u' ', true);
-            tbPoz.setScope(key, key);
-            for (tbPoz.first(); !tbPoz.eof(); tbPoz.next()) {
+            tbPoz.setScope(key, key); // stands on the first line
+            for (; !tbPoz.eof(); tbPoz.next()) {
                 const QString name = lNazwa.asString();
                 if (o.productChosen && !sameName(name, o.product))
                     continue;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <list>
+#include <utility>
 #include <vector>
 
 class AppContext;
@@ -56,7 +57,9 @@ private:
     int m_customerWidth;
     std::list<Row> m_rows;
     std::list<Row>::iterator m_cursor = m_rows.end();
-    QHash<QString, std::list<Row>::iterator> m_byKey;
+    using Key = std::pair<QString, QString>;
+    QHash<Key, std::list<Row>::iterator> m_byKey;      // name and customer case-folded
+    QHash<Key, std::list<Row>::iterator> m_bySpelling; // name and customer as they were given
 };
 
 class SalesReport {
