@@ -21,6 +21,8 @@ int runRegister(CliContext &ctx, const QStringList &args);
 int runPay(CliContext &ctx, const QStringList &args);
 int runDemo(CliContext &ctx, const QStringList &args);
 int runPrint(CliContext &ctx, const QStringList &args);
+int runReport(CliContext &ctx, const QStringList &args);
+int runJpk(CliContext &ctx, const QStringList &args);
 
 namespace {
 
@@ -56,6 +58,12 @@ const CliCommand kCommands[] = {
     {"print", "NUMER [--type NAME | --template FILE] [--pdf OUT.pdf] [--frp OUT.frp]",
      "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)",
      runPrint},
+    {"report", "--from yyyy-MM-dd --to yyyy-MM-dd [--customer NAZWA] [--product NAZWA] [--csv | --pdf OUT.pdf]",
+     "raport sprzedaży za okres (data sprzedaży) jako CSV lub PDF / the sales report of a period", runReport},
+    {"jpk", "--month yyyy-MM [--cel N] --out FILE.xml",
+     "plik JPK_VAT(3) za miesiąc; kod wyjścia 3: zapisany z błędami / the month's JPK_VAT file (exit 3: written "
+     "with errors)",
+     runJpk},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
@@ -94,7 +102,8 @@ int main(int argc, char **argv)
     // GUI application; it never shows a window.
     bool printing = false;
     for (int i = 1; i < argc; ++i)
-        printing = printing || qstrcmp(argv[i], "print") == 0 || qstrcmp(argv[i], "--pdf") == 0;
+        printing = printing || qstrcmp(argv[i], "print") == 0 || qstrcmp(argv[i], "report") == 0 ||
+                   qstrcmp(argv[i], "--pdf") == 0;
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =

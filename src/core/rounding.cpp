@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -49,4 +50,22 @@ Money Zaokraglij2(long double x)
     if (exponent < -3)
         cents = 0;
     return Money::fromRaw((negative ? -cents : cents) * 100);
+}
+
+Money Zaokraglij2Iloczyn(Money a, Money b)
+{
+    const __int128 product = static_cast<__int128>(a.raw()) * b.raw(); // eight decimals
+    constexpr std::int64_t kLimit = 1'000'000'000'000'000;             // 10^7 with eight decimals
+    constexpr std::int64_t kCent = 1'000'000;                          // 0.01 with eight decimals
+    if (product > -kLimit && product < kLimit) {
+        const auto p = static_cast<std::int64_t>(product);
+        std::int64_t cents = p / kCent;
+        const std::int64_t rest = p % kCent;
+        if (rest >= kCent / 2)
+            ++cents;
+        else if (rest <= -kCent / 2)
+            --cents;
+        return Money::fromRaw(cents * 100);
+    }
+    return Zaokraglij2(static_cast<long double>(product) / 1e8L);
 }

@@ -14,7 +14,9 @@
 #include "data/table.h"
 #include "print/preview.h"
 #include "print/wydruk.h"
+#include "export/fEksportJPK.h"
 #include "register/Wyszukiwarka.h"
+#include "register/fRaport.h"
 #include "register/fRozliczenie.h"
 #include "register/registerview.h"
 #include "report/engine.h"
@@ -348,10 +350,8 @@ void TfrmRejestr::buildToolbar(QWidget *holder)
     // The sales report and the tax export open their dialogs once they exist.
     actRaporty = bar->addAction(QStringLiteral("Raport"));
     actRaporty->setObjectName(QStringLiteral("actRaporty"));
-    actRaporty->setEnabled(false);
     actEksportJPK = bar->addAction(QStringLiteral("Eksport JPK"));
     actEksportJPK->setObjectName(QStringLiteral("actEksportJPK"));
-    actEksportJPK->setEnabled(false);
     bar->addSeparator();
     actZamknij = bar->addAction(QStringLiteral("Zamknij"));
     actZamknij->setObjectName(QStringLiteral("actZamknij"));
@@ -382,6 +382,8 @@ void TfrmRejestr::buildToolbar(QWidget *holder)
         a->setShortcutContext(Qt::WindowShortcut);
     connect(actRozlicz, &QAction::triggered, this, &TfrmRejestr::actRozliczExecute);
     connect(actSzukaj, &QAction::triggered, this, &TfrmRejestr::actSzukajExecute);
+    connect(actRaporty, &QAction::triggered, this, &TfrmRejestr::actRaportyExecute);
+    connect(actEksportJPK, &QAction::triggered, this, &TfrmRejestr::actEksportJPKExecute);
     connect(actZamknij, &QAction::triggered, this, &QDialog::reject);
 }
 
@@ -662,6 +664,18 @@ void TfrmRejestr::actSzukajExecute()
     m_search->show();
     m_search->raise();
     m_search->activateWindow();
+}
+
+void TfrmRejestr::actRaportyExecute()
+{
+    TfrmRaport dialog(m_ctx, this);
+    runDialog(dialog);
+}
+
+void TfrmRejestr::actEksportJPKExecute()
+{
+    TfrmEksportJPK dialog(m_ctx, this);
+    runDialog(dialog);
 }
 
 void TfrmRejestr::actSumujExecute()

@@ -47,6 +47,12 @@ public:
     void actwalktestExecute();
     // "Drukuj rejestr": the VAT register of what the grid shows, in the preview.
     void LbSpeedButton3Click();
+    // "Raport" and "Eksport JPK": the sales report and the JPK_VAT export dialogs, modally.
+    void actRaportyExecute();
+    void actEksportJPKExecute();
+
+    // How the report and export dialogs are run; tests replace it.
+    std::function<int(QDialog &)> runDialog = [](QDialog &d) { return d.exec(); };
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -85,3 +85,35 @@ TEST(MoneyTest, DisplayRoundsHalfAwayFromZero)
 }
 
 } // namespace
+
+TEST(Zaokraglij2Test, AProductRoundsAsTheRuleDoesOnTheExactProduct)
+{
+    auto money = [](const char *text) { return *Money::parse(QString::fromLatin1(text)); };
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"1", "0.005", "0.01"},
+        {"-1", "0.005", "-0.01"},
+        {"2", "0.0075", "0.02"},
+        {"3", "0.0085", "0.03"},
+        {"0.0045", "1.11", "0.00"},
+        {"1.5", "3.15", "4.73"},
+        {"3", "0.3333", "1.00"},
+        {"0.0001", "0.0001", "0.00"},
+        {"9999.9999", "999.9999", "9999998.90"},
+        {"12345.6789", "9876.5432", "121932630.99"},
+        {"-4.5", "2.225", "-10.01"},
+        {"0", "123", "0.00"},
+    };
+    for (const auto &[a, b, out] : cases)
+        EXPECT_EQ(Zaokraglij2Iloczyn(money(a), money(b)).toString(2), QString::fromLatin1(out)) << a << " x " << b;
+
+    // Everywhere it agrees with the rule applied to the product in extended precision.
+    std::uint64_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+    for (int i = 0; i < 200000; ++i) {
+        const std::int64_t qa = static_cast<std::int64_t>(next() >> 40) - (1LL << 23);
+        const std::int64_t pa = static_cast<std::int64_t>(next() >> (i % 2 ? 36 : 44)) - (1LL << 19);
+        const Money a = Money::fromRaw(qa), b = Money::fromRaw(pa);
+        const long double exact = static_cast<long double>(static_cast<__int128>(qa) * pa) / 1e8L;
+        ASSERT_EQ(Zaokraglij2Iloczyn(a, b), Zaokraglij2(exact)) << qa << " x " << pa;
+    }
+}

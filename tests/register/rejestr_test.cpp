@@ -80,6 +80,19 @@ protected:
     }
 };
 
+TEST_F(BrowserTest, RaportAndEksportJpkOpenTheirDialogs)
+{
+    TfrmRejestr browser(*ctx);
+    QStringList opened;
+    browser.runDialog = [&](QDialog &d) {
+        opened << d.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    child<QAction>(&browser, "actRaporty")->trigger();
+    child<QAction>(&browser, "actEksportJPK")->trigger();
+    EXPECT_EQ(opened, (QStringList{u"Raport sprzedaży"_qs, u"Eksport danych do pliku JPK"_qs}));
+}
+
 TEST_F(BrowserTest, OpensNewestFirstWithEveryDocumentAndFiltrujNarrowsTheGrid)
 {
     TfrmRejestr browser(*ctx);
@@ -115,8 +128,6 @@ TEST_F(BrowserTest, OpensNewestFirstWithEveryDocumentAndFiltrujNarrowsTheGrid)
         QTest::mouseClick(child<QPushButton>(&browser, "btnFiltrWylacz"), Qt::LeftButton);
         EXPECT_EQ(rows(grid), QStringList{u"B/2012"_qs});
         EXPECT_TRUE(child<QAction>(&browser, "actRozlicz")->isEnabled());
-        EXPECT_FALSE(child<QAction>(&browser, "actRaporty")->isEnabled());
-        EXPECT_FALSE(child<QAction>(&browser, "actEksportJPK")->isEnabled());
 
         // The order list: the oldest first.
         auto *order = child<QComboBox>(&browser, "cbbPorzadek");
