@@ -110,12 +110,16 @@ void TfrmListaKontrah::editInDialog()
 
 void TfrmListaKontrah::btnDodajClick()
 {
+    if (!writable())
+        return;
     if (tableCommand([&] { table().append(); }))
         editInDialog();
 }
 
 void TfrmListaKontrah::btnPoprawClick()
 {
+    if (!writable())
+        return;
     // Past the end of a list that has customers there is nothing to edit; an empty table starts a new
     // record instead, as editing an empty data set does.
     if (pastEnd() && table().queryRecCount() > 0)
@@ -126,6 +130,8 @@ void TfrmListaKontrah::btnPoprawClick()
 
 void TfrmListaKontrah::btnUsunClick()
 {
+    if (!writable())
+        return;
     if (pastEnd())
         return;
     if (context().prompt().ask(Prompt::Icon::Question, QStringLiteral("Usunąć kontrahenta ?"),

@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/widgets/datagridview.h"
 #include "app/widgets/tablemodel.h"
+#include "core/prompt.h"
 #include "catalog/towaredit.h"
 #include "data/datamodule.h"
 #include "data/table.h"
@@ -45,9 +46,19 @@ TfrmKartotekaTowarow::TfrmKartotekaTowarow(AppContext &context, QWidget *parent)
 void TfrmKartotekaTowarow::eSzukajChange(const QString &text)
 {
     // Past the last product the search rests until the user steps back into the list.
-    if (pastEnd())
+    if (pastEnd() && m_resting)
         return;
     seek(data::polishUpper(text));
+    m_resting = pastEnd() && !searchFromOpener();
+}
+
+void TfrmKartotekaTowarow::btnWybierzClick()
+{
+    if (pastEnd()) {
+        context().prompt().information(QStringLiteral("Nie wybrano towaru."));
+        return;
+    }
+    CatalogListWindow::btnWybierzClick();
 }
 
 void TfrmKartotekaTowarow::editProduct()
@@ -60,6 +71,8 @@ void TfrmKartotekaTowarow::editProduct()
 
 void TfrmKartotekaTowarow::btnDodajClick()
 {
+    if (!writable())
+        return;
     // The new record takes its default code as it is appended.
     if (tableCommand([&] { table().append(); }))
         editProduct();
@@ -67,6 +80,8 @@ void TfrmKartotekaTowarow::btnDodajClick()
 
 void TfrmKartotekaTowarow::btnPoprawClick()
 {
+    if (!writable())
+        return;
     if (pastEnd())
         return;
     if (tableCommand([&] { table().edit(); }))
@@ -75,6 +90,8 @@ void TfrmKartotekaTowarow::btnPoprawClick()
 
 void TfrmKartotekaTowarow::btnUsunClick()
 {
+    if (!writable())
+        return;
     if (pastEnd())
         return;
     tableCommand([&] { table().deleteRecord(); });

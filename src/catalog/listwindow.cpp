@@ -112,6 +112,12 @@ CatalogListWindow::CatalogListWindow(AppContext &context, data::Table &table, Op
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { btnDodajClick(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { btnPoprawClick(); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { btnUsunClick(); });
+    if (!writable()) {
+        for (int i = 0; i < 3; ++i) {
+            m_buttons[i]->setEnabled(false);
+            m_buttons[i]->setToolTip(QStringLiteral("Katalog danych jest tylko do odczytu."));
+        }
+    }
     connect(m_buttons[3], &QPushButton::clicked, this, [this] { btnWybierzClick(); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { btnWybierzClick(); });
     connect(eSzukaj, &QLineEdit::textChanged, this, [this](const QString &text) { eSzukajChange(text); });
@@ -154,6 +160,26 @@ void CatalogListWindow::showEvent(QShowEvent *event)
     formShow();
     followTable();
     eSzukaj->setFocus();
+    if (!m_startText.isEmpty()) {
+        // The box's own rule (upper case in the customer list) applies as to typed text.
+        QString text = m_startText;
+        int position = static_cast<int>(text.size());
+        if (const QValidator *v = eSzukaj->validator())
+            v->validate(text, position);
+        m_seeding = true;
+        eSzukaj->setText(text);
+        m_seeding = false;
+    }
+}
+
+void CatalogListWindow::startSearch(const QString &text)
+{
+    m_startText = text;
+}
+
+bool CatalogListWindow::writable() const
+{
+    return m_table.isOpen() && !m_table.readOnly();
 }
 
 void CatalogListWindow::done(int result)
@@ -190,7 +216,8 @@ bool CatalogListWindow::formKeyDown(QKeyEvent *event, QWidget *)
         reject();
         return true;
     case Qt::Key_Insert:
-        btnDodajClick();
+        if (writable())
+            btnDodajClick();
         return true;
     default:
         return false;

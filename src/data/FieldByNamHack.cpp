@@ -51,7 +51,7 @@ data::Field TFieldList::Get(const QString &name) const
     const data::Field f = Find(name);
     if (!f.isValid())
         throw data::EngineError(m_componentName + QStringLiteral(": ") +
-                                QStringLiteral("Field '%1' not found").arg(name));
+                                QStringLiteral("nie ma pola '%1'").arg(name));
     return f;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Prompt;
 
@@ -33,7 +34,14 @@ public:
 
     // Start-up opening: PLIKI, then the five handles in that order. An engine error on one table is
     // shown with its message and the rest still open. True when every table opened.
+    // A data directory the program cannot write in is said once, with the reason; every table then opens
+    // read-only as it is (nothing is created, upgraded or indexed) and what could not be opened is named
+    // in that one message.
     bool openTables();
+    // The data directory refused a write at start: the tables are open read-only.
+    bool readOnly() const { return m_readOnly; }
+    // Why a file cannot be created in the data directory, in Polish; none when it can.
+    std::optional<QString> writeRefusal() const;
 
     // The before-open hook of the five handles: creates a missing file from the dictionary, rebuilds one
     // whose fields differ from it.
@@ -64,4 +72,5 @@ private:
     void report(const QString &text);
 
     Prompt &m_prompt;
+    bool m_readOnly = false;
 };

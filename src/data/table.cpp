@@ -406,10 +406,7 @@ void Field::setString(const QString &value)
         m_table->checkEditing();
         for (const QChar ch : value) { // every character is checked before any byte changes
             if (cp1250::fromUnicode(ch.unicode()) < 0)
-                throw EngineError(
-                    QStringLiteral("Znak \"%1\" nie może być zapisany w polu %2 (strona kodowa Windows-1250)")
-                        .arg(ch)
-                        .arg(name()));
+                throw EngineError(cp1250::refusedCharacterMessage(cp1250::firstUnencodable(value), name()));
         }
         char *p = m_table->m_buffer.data() + d.offset;
         const qsizetype n = std::min<qsizetype>(value.size(), d.width); // longer text is cut at the width
@@ -419,12 +416,9 @@ void Field::setString(const QString &value)
         m_table->fieldWritten(m_index);
         return;
     }
-    QChar bad;
-    const auto bytes = cp1250::encode(value, &bad);
+    const auto bytes = cp1250::encode(value);
     if (!bytes)
-        throw EngineError(QStringLiteral("Znak \"%1\" nie może być zapisany w polu %2 (strona kodowa Windows-1250)")
-                              .arg(bad)
-                              .arg(name()));
+        throw EngineError(cp1250::refusedCharacterMessage(cp1250::firstUnencodable(value), name()));
     setBytes(*bytes);
 }
 
@@ -1230,7 +1224,7 @@ Field Table::field(int number) const
 {
     checkOpen();
     if (number < 1 || number > fieldCount())
-        throw EngineError(QStringLiteral("Field number %1 out of range").arg(number));
+        throw EngineError(QStringLiteral("Nie ma pola o numerze %1").arg(number));
     return Field(const_cast<Table *>(this), m_visibleFields[size_t(number - 1)]);
 }
 
@@ -1238,7 +1232,7 @@ Field Table::field(const QString &name) const
 {
     const int index = descIndex(name);
     if (index < 0)
-        throw EngineError(QStringLiteral("%1: Field '%2' not found").arg(m_tableName, name));
+        throw EngineError(QStringLiteral("%1: nie ma pola '%2'").arg(m_tableName, name));
     return Field(const_cast<Table *>(this), index);
 }
 
@@ -1330,7 +1324,7 @@ bool Table::locate(const QString &fieldName, const QString &value)
     settle();
     const int index = descIndex(fieldName);
     if (index < 0)
-        throw EngineError(QStringLiteral("%1: Field '%2' not found").arg(m_tableName, fieldName));
+        throw EngineError(QStringLiteral("%1: nie ma pola '%2'").arg(m_tableName, fieldName));
     const FieldDesc &d = descAt(index);
     const auto bytes = cp1250::encode(value);
     if (!bytes)
