@@ -45,11 +45,14 @@ TfrmKartotekaTowarow::TfrmKartotekaTowarow(AppContext &context, QWidget *parent)
 
 void TfrmKartotekaTowarow::eSzukajChange(const QString &text)
 {
-    // Past the last product the search rests until the user steps back into the list.
+    // Past the last product the search rests until the user steps back into the list, once the user's
+    // own typing took it there from a product. A list that opened past its end (or that the opener's
+    // text put there) searches on as usual.
     if (pastEnd() && m_resting)
         return;
+    const bool onProduct = !pastEnd();
     seek(data::polishUpper(text));
-    m_resting = pastEnd() && !searchFromOpener();
+    m_resting = pastEnd() && onProduct && !searchFromOpener();
 }
 
 void TfrmKartotekaTowarow::btnWybierzClick()
