@@ -90,6 +90,11 @@ CatalogListWindow::CatalogListWindow(AppContext &context, data::Table &table, Op
     m_model->setColumns(m_options.columns);
     m_grid->setModel(m_model);
     m_grid->applyColumnLayout(m_options.columns);
+    // A designed column is at least as wide as its title; a stored layout, loaded below, is the user's.
+    QHeaderView *titles = m_grid->horizontalHeader();
+    for (int section = 0; section < titles->count(); ++section)
+        if (!titles->isSectionHidden(section) && titles->sectionSize(section) < titles->sectionSizeHint(section))
+            titles->resizeSection(section, titles->sectionSizeHint(section));
     buildColumnCorner();
 
     auto *body = new QHBoxLayout;
