@@ -239,15 +239,16 @@ void TfrmMain::grPozycjeNewRow()
     const int row = document().tbPozycje().recNo();
     const int name = grPozycje->columnOf(u"NAZWA");
     grPozycje->setCurrentIndex(name >= 0 && !grPozycje->isColumnHidden(name) ? m_lineModel->index(row, name)
-                                                                              : grPozycje->firstEditableCell(row));
+                                                                             : grPozycje->firstEditableCell(row));
 }
 
 void TfrmMain::buildTabOrder()
 {
     // The header in reading order, then the lines, then the buttons under them.
-    const QList<QWidget *> order{eOdbiorca, eNrFaktury, eDataSprzedazy, eDataSprzedazy2, chkData2, eDataFaktury,
-                                 chkTrzymajDate, ePlatnosc, eTermin, eUwagi, chkFPR, cbWydruki, eIlekopii,
-                                 btnDrukuj, grPozycje, btnPozycjaDodaj, btnUsun, btnZapisRejestr, LbSpeedButton2};
+    const QList<QWidget *> order{eOdbiorca,       eNrFaktury,     eDataSprzedazy,  eDataSprzedazy2, chkData2,
+                                 eDataFaktury,    chkTrzymajDate, ePlatnosc,       eTermin,         eUwagi,
+                                 chkFPR,          cbWydruki,      eIlekopii,       btnDrukuj,       grPozycje,
+                                 btnPozycjaDodaj, btnUsun,        btnZapisRejestr, LbSpeedButton2};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

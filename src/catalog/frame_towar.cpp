@@ -4,11 +4,11 @@
 #include "catalog/reported.h"
 #include "core/prompt.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QAbstractButton>
 #include <QPushButton>
 
 #include <cmath>
@@ -70,8 +70,8 @@ bool pressFocusedButton(QWidget *dialog)
 QString TFrame2::labelOf(const QString &field)
 {
     static const std::pair<const char *, const char16_t *> labels[] = {
-        {"NAZWA", u"Nazwa towaru"}, {"SWW", u"PKWiU"},        {"JM", u"JM"},           {"STAWKA", u"Stawka VAT"},
-        {"CENABR", u"Cena brutto"}, {"ILOSC", u"Ilość"},      {"CENAN", u"Cena netto"}};
+        {"NAZWA", u"Nazwa towaru"}, {"SWW", u"PKWiU"},   {"JM", u"JM"},           {"STAWKA", u"Stawka VAT"},
+        {"CENABR", u"Cena brutto"}, {"ILOSC", u"Ilość"}, {"CENAN", u"Cena netto"}};
     for (const auto &[name, label] : labels)
         if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return QString::fromUtf16(label);

@@ -1,10 +1,10 @@
 #include "catalog/frmkontrah.h"
 
 #include "app/appcontext.h"
+#include "app/widgets/dateedit.h"
 #include "catalog/customerrules.h"
 #include "catalog/frame_towar.h"
 #include "catalog/listwindow.h"
-#include "app/widgets/dateedit.h"
 #include "core/cp1250.h"
 #include "core/prompt.h"
 #include "data/engineerror.h"

@@ -74,7 +74,8 @@ std::optional<QDate> dayMonthYear(QStringView day, QStringView month, QStringVie
     const auto d = digitsValue(day);
     const auto m = digitsValue(month);
     const auto y = year.isEmpty() ? std::optional<int>(today.year()) : digitsValue(year);
-    if (!d || !m || !y || day.size() > 2 || month.size() > 2 || (year.size() != 0 && year.size() != 2 && year.size() != 4))
+    if (!d || !m || !y || day.size() > 2 || month.size() > 2 ||
+        (year.size() != 0 && year.size() != 2 && year.size() != 4))
         return std::nullopt;
     const QDate date(year.size() == 2 ? 2000 + *y : *y, *m, *d);
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
@@ -88,8 +89,8 @@ std::optional<QDate> parseTypedDate(QStringView text, QDate today)
     QList<QStringView> parts;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= t.size(); ++i) {
-        const bool separator = i == t.size() || t[i] == u'.' || t[i] == u'-' || t[i] == u'/' || t[i] == u',' ||
-                               t[i].isSpace();
+        const bool separator =
+            i == t.size() || t[i] == u'.' || t[i] == u'-' || t[i] == u'/' || t[i] == u',' || t[i].isSpace();
         if (!separator && start < 0)
             start = i;
         if (separator && start >= 0) {

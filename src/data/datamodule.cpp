@@ -62,8 +62,8 @@ std::optional<QString> TDM::writeRefusal() const
 {
     // A file really created tells the truth where permission bits do not (an administrator ignores
     // them, a read-only mount or a full disk does not show in them).
-    const QString probe = ApolloDB1.dataPath() +
-                          QStringLiteral("norvata-zapis-%1.tmp").arg(QCoreApplication::applicationPid());
+    const QString probe =
+        ApolloDB1.dataPath() + QStringLiteral("norvata-zapis-%1.tmp").arg(QCoreApplication::applicationPid());
     try {
         data::openFile(probe, data::OpenMode::Create).reset();
     } catch (const EngineError &e) {

@@ -400,9 +400,10 @@ TEST_F(DocumentTest, QuantityKeepsThePlacesTheGridShows)
         const char *typed;
         const char *kept; // empty: refused, the field keeps its value
     } cases[] = {
-        {2, "3,333", "3.3300"},  {2, "3,335", "3.3400"}, {2, "1 000,5", "1000.5000"}, {0, "2,5", "3.0000"},
-        {3, "0,0005", "0.0010"}, {4, "1,23456", "1.2346"}, {9, "1,23456", "1.2346"}, {2, "-1,005", "-1.0100"},
-        {2, "abc", ""},          {2, "1.5", ""},           {2, "1e400", ""},
+        {2, "3,333", "3.3300"},   {2, "3,335", "3.3400"},   {2, "1 000,5", "1000.5000"},
+        {0, "2,5", "3.0000"},     {3, "0,0005", "0.0010"},  {4, "1,23456", "1.2346"},
+        {9, "1,23456", "1.2346"}, {2, "-1,005", "-1.0100"}, {2, "abc", ""},
+        {2, "1.5", ""},           {2, "1e400", ""},
     };
     doc.setObliczeniaBrutto(true);
     for (const auto &c : cases) {
@@ -431,7 +432,7 @@ TEST_F(DocumentTest, QuantityKeepsThePlacesTheGridShows)
 TEST_F(DocumentTest, StartingTheNextLineCompletesTheOneBeingTyped)
 {
     doc.setObliczeniaBrutto(true);
-    EXPECT_TRUE(doc.startNextLine()); // an empty document starts its first line
+    EXPECT_TRUE(doc.startNextLine());  // an empty document starts its first line
     EXPECT_FALSE(doc.startNextLine()); // a new line without a name yet is the line to type in
     EXPECT_EQ(lines().rowCount(), 1);
     lines().setText(LineField::NAZWA, u"A"_qs);

@@ -211,8 +211,8 @@ TEST_F(KeyboardTest, TabVisitsTheTypedCellsAndEnterInTheLastOneStartsANewLine)
         visited << cell();
     }
     // The computed values are never visited; after the last typed cell the grid is left.
-    EXPECT_EQ(visited, (QStringList{u"NAZWA"_qs, u"ILOSC"_qs, u"JM"_qs, u"STAWKA"_qs, u"CENABR"_qs, u"CENAN"_qs,
-                                    u"SWW"_qs}));
+    EXPECT_EQ(visited,
+              (QStringList{u"NAZWA"_qs, u"ILOSC"_qs, u"JM"_qs, u"STAWKA"_qs, u"CENABR"_qs, u"CENAN"_qs, u"SWW"_qs}));
     key(Qt::Key_Tab);
     EXPECT_EQ(focusedName(), u"btnPozycjaDodaj"_qs);
     key(Qt::Key_Backtab);
@@ -294,7 +294,9 @@ TEST_F(KeyboardTest, DatesAreTypedWholeAndLeftWithOneTab)
     const struct {
         const char *typed;
         QDate date;
-    } cases[] = {{"13122026", {2026, 12, 13}}, {"13.12.2026", {2026, 12, 13}}, {"2026-12-13", {2026, 12, 13}},
+    } cases[] = {{"13122026", {2026, 12, 13}},
+                 {"13.12.2026", {2026, 12, 13}},
+                 {"2026-12-13", {2026, 12, 13}},
                  {"1.2.2027", {2027, 2, 1}}};
     for (const auto &c : cases) {
         date->setDate(QDate(2020, 1, 1));

@@ -31,7 +31,9 @@ int main(int argc, char **argv)
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     window.show();
     loop.exec();
-    auto line = [](const QString &text) { std::printf("%s\n", QString(text).replace(u"\r\n"_qs, u"|"_qs).toUtf8().constData()); };
+    auto line = [](const QString &text) {
+        std::printf("%s\n", QString(text).replace(u"\r\n"_qs, u"|"_qs).toUtf8().constData());
+    };
     for (const ScriptedPrompt::Shown &s : prompt.shown)
         line(u"MESSAGE: "_qs + s.text);
     for (const QString &e : errors)

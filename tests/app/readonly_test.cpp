@@ -94,8 +94,8 @@ protected:
     {
         data::setFileFactory([](const QString &path, data::OpenMode mode) -> std::unique_ptr<data::FileIO> {
             if (mode != data::OpenMode::ReadOnly)
-                throw data::EngineError(QFileInfo(path).fileName(), u"nie można otworzyć pliku: "_qs +
-                                                                        data::systemErrorText(EACCES));
+                throw data::EngineError(QFileInfo(path).fileName(),
+                                        u"nie można otworzyć pliku: "_qs + data::systemErrorText(EACCES));
             return data::openPosixFile(path, mode);
         });
     }

@@ -1,8 +1,8 @@
 // The main window and the catalogue dialogs on small screens: nothing cut, nothing outside the window.
 #include "app/NorvataMain.h"
 #include "app/appcontext.h"
-#include "app/document.h"
 #include "app/application.h"
+#include "app/document.h"
 #include "app/widgets/datagridview.h"
 #include "app/widgets/fieldgrid.h"
 #include "catalog/frmkontrah.h"
@@ -38,20 +38,21 @@ namespace {
     if (scrolls)
         visible.setTop(r.top()), visible.setHeight(r.height());
     const QSize needed = qobject_cast<const QLabel *>(w) ? w->sizeHint() : w->minimumSizeHint();
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     QString text;
     if (const auto *label = qobject_cast<const QLabel *>(w))
         text = label->text();
     else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
         text = button->text();
     if (!visible.contains(r))
-        return ::testing::AssertionFailure() << name.toStdString() << " \"" << text.toStdString() << "\" at "
-                                             << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
-                                             << " outside " << visible.width() << "x" << visible.height();
+        return ::testing::AssertionFailure()
+               << name.toStdString() << " \"" << text.toStdString() << "\" at " << r.x() << "," << r.y() << " "
+               << r.width() << "x" << r.height() << " outside " << visible.width() << "x" << visible.height();
     if (w->width() < needed.width() || w->height() < needed.height())
-        return ::testing::AssertionFailure() << name.toStdString() << " \"" << text.toStdString() << "\" is "
-                                             << w->width() << "x" << w->height() << ", needs " << needed.width()
-                                             << "x" << needed.height();
+        return ::testing::AssertionFailure()
+               << name.toStdString() << " \"" << text.toStdString() << "\" is " << w->width() << "x" << w->height()
+               << ", needs " << needed.width() << "x" << needed.height();
     return ::testing::AssertionSuccess();
 }
 
@@ -65,8 +66,9 @@ QList<QWidget *> controls(QWidget *root)
             qobject_cast<QLineEdit *>(w->parentWidget()))
             continue;
         if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) ||
-            qobject_cast<QAbstractSpinBox *>(w) || (qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w->parentWidget()) &&
-                                                    !qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            qobject_cast<QAbstractSpinBox *>(w) ||
+            (qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w->parentWidget()) &&
+             !qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
             out << w;
     }
     return out;
@@ -141,9 +143,9 @@ TEST_F(SmallScreenTest, NoLabelOrFieldIsCutAtTheSmallestSizes)
             EXPECT_FALSE(area->verticalScrollBar()->isVisible());
         }
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
-        for (const char *name : {"btnPozycjaDodaj", "btnUsun", "btnZapisRejestr", "LbSpeedButton2", "lbWartosc",
-                                 "btnNowy", "btnKonfig", "btnRejestr", "btnArchiwumWydrukow", "LbSpeedButton1",
-                                 "lblObliczenia"})
+        for (const char *name :
+             {"btnPozycjaDodaj", "btnUsun", "btnZapisRejestr", "LbSpeedButton2", "lbWartosc", "btnNowy", "btnKonfig",
+              "btnRejestr", "btnArchiwumWydrukow", "LbSpeedButton1", "lblObliczenia"})
             EXPECT_TRUE(shownWhole(child<QWidget>(name), window.get()));
         // Some lines of the document stay in sight.
         EXPECT_GE(child<QWidget>("grPozycje")->height(), 4 * 20);

@@ -91,7 +91,7 @@ TEST(MoneyTest, RoundedIsWhatTheDisplayShows)
         int decimals;
         std::int64_t rounded;
     } cases[] = {{33330, 2, 33300}, {33350, 2, 33400}, {-33350, 2, -33400}, {33349, 2, 33300},
-                 {33333, 4, 33333}, {35000, 0, 40000}, {-5000, 0, -10000}, {12345, 3, 12350}};
+                 {33333, 4, 33333}, {35000, 0, 40000}, {-5000, 0, -10000},  {12345, 3, 12350}};
     for (const auto &c : cases) {
         const Money m = Money::fromRaw(c.raw).rounded(c.decimals);
         EXPECT_EQ(m.raw(), c.rounded) << c.raw << " to " << c.decimals;

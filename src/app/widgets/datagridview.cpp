@@ -56,8 +56,8 @@ DataGridView::DataGridView(QWidget *parent) : QTableView(parent)
             return;
         m_stretchWidth = size; // dragged by the user: the new narrowest width
     });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitStretchColumn(); },
-            Qt::QueuedConnection);
+    connect(
+        horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitStretchColumn(); }, Qt::QueuedConnection);
     setEditing(Editing::Cells);
 }
 
@@ -153,10 +153,9 @@ void DataGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
 {
     // Tab in the last typed cell of the grid (or Shift+Tab in the first) leaves the grid.
     const bool onward = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
-    const bool leaves = onward && m_editing == Editing::Cells &&
-                        !moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
-                                    Qt::NoModifier)
-                             .isValid();
+    const bool leaves =
+        onward && m_editing == Editing::Cells &&
+        !moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier).isValid();
     QTableView::closeEditor(editor, hint);
     if (leaves) {
         QWidget::focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);

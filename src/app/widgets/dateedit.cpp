@@ -126,7 +126,8 @@ bool DateEdit::focusNextPrevChild(bool next)
     if (m_typing && !commitTyped()) {
         // The typed text stays for correcting; the message says what was wrong.
         const QString typed = m_typed;
-        QMetaObject::invokeMethod(this, [this, typed] { emit invalidDate(typed); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, typed] { emit invalidDate(typed); }, Qt::QueuedConnection);
         return true;
     }
     // One Tab leaves the whole date rather than moving from day to month to year.
@@ -138,7 +139,8 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
     if (m_typing && !commitTyped()) {
         const QString typed = m_typed;
         stopTyping();
-        QMetaObject::invokeMethod(this, [this, typed] { emit invalidDate(typed); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, typed] { emit invalidDate(typed); }, Qt::QueuedConnection);
     }
     QDateEdit::focusOutEvent(event);
 }
