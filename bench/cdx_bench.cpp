@@ -99,7 +99,7 @@ void BM_BuildMillionRecordsMemory(benchmark::State &state)
     for (auto _ : state) {
         before = cdxbench::resetPeak();
         auto file = CdxFile::create(openIndexFile(dir.filePath(QStringLiteral("duzy.cdx")), true));
-        CdxSorter entries(48);
+        CdxSorter entries(48, true);
         QRandomGenerator rng(9);
         for (std::uint32_t r = 1; r <= 1000000; ++r)
             entries.add(cdxkey::character("KONTRAHENT " + QByteArray::number(rng.bounded(5000)), 40) +
@@ -119,7 +119,7 @@ std::unique_ptr<CdxFile> buildRegisterIndex(const QString &path, std::size_t cac
 {
     auto file = CdxFile::create(openIndexFile(path, true), cachePages);
     for (const TagDef &t : kRegisterTags) {
-        CdxSorter entries(t.keyLength);
+        CdxSorter entries(t.keyLength, true);
         std::uint32_t recno = 0;
         for (const Record &r : records())
             entries.add(t.key(r), ++recno);

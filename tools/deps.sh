@@ -20,6 +20,7 @@ norvata_install_packages() {
         { apt-get update >/dev/null && apt-get install -y --no-install-recommends "${missing[@]}"; } || exit 1
 }
 
-NORVATA_BUILD_PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-                        fonts-dejavu-core)
-NORVATA_TEST_PACKAGES=(python3 python3-dbf python3-dbfread libdbd-xbase-perl libtime-parsedate-perl libxml2-utils)
+NORVATA_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+                        libbenchmark-dev fonts-dejavu-core fonts-liberation2 libqrencode-dev)
+NORVATA_TEST_PACKAGES=(python3 python3-dbf python3-dbfread libdbd-xbase-perl libtime-parsedate-perl libxml2-utils
+                       poppler-utils)

@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/header.h"
 #include "app/linecolumns.h"
+#include "app/registerstore.h"
 #include "app/widgets/datagridview.h"
 #include "app/widgets/dateedit.h"
 #include "app/widgets/fieldgrid.h"
@@ -25,6 +26,12 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/table.h"
+#include "print/dialogforms.h"
+#include "print/preview.h"
+#include "print/printout.h"
+#include "print/wydruk.h"
+#include "report/engine.h"
+#include "report/templateio.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +180,7 @@ void TfrmMain::FormCreate()
     qApp->installEventFilter(this);
 
     m_formatDaty = m_ctx.settings().readString(kMain, QStringLiteral("FormatDaty"), QStringLiteral("yyyy-MM-dd"));
+    m_ctx.setFormatDaty(m_formatDaty);
     eDataSprzedazy->setDisplayFormat(m_formatDaty);
 
     // A missing or unreadable layout file leaves the designed columns.
@@ -199,6 +207,12 @@ void TfrmMain::FormCreate()
     chkData2->setVisible(true);
     chkData2->setChecked(m_ctx.settings().readInteger(kMain, QStringLiteral("DATASPRZEDAZY2"), 0) == 1);
     eDataSprzedazy2->setVisible(chkData2->isChecked());
+
+    // The report engine reads the document, the tables and the variables through the window's contract;
+    // a template's dialog pages are shown over this window.
+    installReportContract(m_ctx);
+    m_ctx.report().setDialogRunner([this](report::Template &t) { return runDialogPages(t, this); });
+    connect(btnDrukuj, &QPushButton::clicked, this, &TfrmMain::btnDrukujClick);
 }
 
 Document &TfrmMain::document()
@@ -430,6 +444,7 @@ void TfrmMain::buildBottomPanel(QWidget *bottom)
 
     connect(btnPozycjaDodaj, &QPushButton::clicked, this, &TfrmMain::btnPozycjaDodajClick);
     connect(btnUsun, &QPushButton::clicked, this, &TfrmMain::btnUsunClick);
+    connect(btnZapisRejestr, &QPushButton::clicked, this, &TfrmMain::btnZapisRejestrClick);
     connect(LbSpeedButton2, &QPushButton::clicked, this, &TfrmMain::LbSpeedButton2Click);
 }
 
@@ -513,6 +528,7 @@ void TfrmMain::FormShow()
     QDir().mkpath(m_ctx.dataFile(QStringLiteral("Wydruki")));
 
     m_ctx.dm().SprawdzIndeksy();
+    WczytajWydruki();
 
     eDataSprzedazy->setDate(QDate::currentDate());
     eDataFaktury->setDate(QDate::currentDate());
@@ -556,6 +572,7 @@ void TfrmMain::setFormatDaty(const QString &format)
     if (format == m_formatDaty)
         return;
     m_formatDaty = format;
+    m_ctx.setFormatDaty(format);
     eDataSprzedazy->setDisplayFormat(format);
 }
 
@@ -564,16 +581,59 @@ void TfrmMain::OtworzPlik(const QString &path)
     NV_TRACE("OtworzPlik");
     qCDebug(lcTrace).noquote() << "fname = " + path;
     const QString extension = QFileInfo(path).suffix().toLower();
-    bool failed = false;
-    if (extension == QLatin1String("frp")) {
-        // No preview can show a prepared report yet, so every one counts as unreadable.
-        failed = true;
-    } else if (QFileInfo::exists(path)) {
-        failed = true;
-    }
-    if (failed)
+    try {
+        if (extension == QLatin1String("frp")) {
+            m_ctx.report().loadPrepared(path);
+            PreviewWindow preview(m_ctx.report().prepared(), m_ctx.prompt(), this);
+            preview.exec();
+        } else if (QFileInfo(path).isFile()) {
+            // Until the designer comes, a template opens in the preview with the current document.
+            m_ctx.report().loadTemplate(path);
+            m_ctx.report().setReportName(QFileInfo(path).completeBaseName());
+            NorvataApplication::guarded([&] {
+                if (m_ctx.report().prepareReport()) {
+                    PreviewWindow preview(m_ctx.report().prepared(), m_ctx.prompt(), this);
+                    preview.exec();
+                }
+                return true;
+            });
+        }
+    } catch (const report::FormatError &) {
         m_ctx.prompt().error(QStringLiteral("Nieprawidłowy format pliku..."), QStringLiteral("Błąd odczytu"));
+    }
     QDir::setCurrent(m_ctx.KatalogProgramu());
+}
+
+void TfrmMain::WczytajWydruki()
+{
+    NV_TRACE("WczytajWydruki");
+    m_listaWydrukow = readPrintList(m_ctx.dataFile(QStringLiteral("wydruki.txt")));
+    const QSignalBlocker blocker(cbWydruki);
+    cbWydruki->clear();
+    for (const PrintType &t : m_listaWydrukow)
+        cbWydruki->addItem(t.name);
+    cbWydruki->setCurrentIndex(printListSelection(m_ctx.settings().readInteger(kMain, QStringLiteral("Wydruk"), 0),
+                                                  static_cast<int>(m_listaWydrukow.size())));
+}
+
+void TfrmMain::btnDrukujClick()
+{
+    // A line still being typed is part of what is printed, as leaving the grid posts it.
+    if (!lineCommand([&] { document().completeLine(); }))
+        return;
+    NorvataApplication::guarded([&] {
+        const int selected = cbWydruki->currentIndex();
+        const PrintType *type = selected >= 0 && selected < m_listaWydrukow.size() ? &m_listaWydrukow[selected] : nullptr;
+        if (!prepareDocumentPrint(m_ctx, type))
+            return false;
+        if (previewWanted(m_ctx)) {
+            PreviewWindow preview(m_ctx.report().prepared(), m_ctx.prompt(), this);
+            preview.exec();
+        } else if (!printOnCurrentPrinter(m_ctx.report().prepared(), eIlekopii->value())) {
+            m_ctx.prompt().error(QStringLiteral("Nie udało się wydrukować dokumentu."));
+        }
+        return true;
+    });
 }
 
 void TfrmMain::PokazNowaWersje()
@@ -723,9 +783,21 @@ void TfrmMain::eOdbiorcaButtonClick(const QString &search)
     });
 }
 
-void TfrmMain::ZapiszRejestr()
+void TfrmMain::btnZapisRejestrClick()
 {
-    NV_TRACE("ZapiszRejestr");
+    // What is typed in a cell belongs to the document being saved.
+    grPozycje->commitEditor();
+    ZapiszRejestr();
+}
+
+bool TfrmMain::ZapiszRejestr()
+{
+    bool saved = false;
+    NorvataApplication::guarded([&] {
+        saved = RegisterStore(m_ctx).ZapiszRejestr();
+        return saved;
+    });
+    return saved;
 }
 
 void TfrmMain::lbwwwlinkClick()
@@ -816,8 +888,9 @@ bool TfrmMain::FormCloseQuery()
                                Prompt::Button::Yes | Prompt::Button::No | static_cast<int>(Prompt::Button::Cancel));
         if (answer == Prompt::Button::Cancel)
             return false;
-        if (answer == Prompt::Button::Yes)
-            ZapiszRejestr();
+        // A save that failed has said why; the window stays, so that the document is not lost with it.
+        if (answer == Prompt::Button::Yes && !ZapiszRejestr())
+            return false;
     }
     m_ctx.header().storePaymentForms();
     grPozycje->saveColumnLayout(m_ctx.dataFile(QStringLiteral("pozycje.cfg")));

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the document being edited and the buttons that open every other window.
 
+#include "print/wydruki.h"
+
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -40,6 +42,11 @@ public:
 
     // Opens a prepared report (".frp") in the preview, anything else in the report designer.
     void OtworzPlik(const QString &path);
+    // The print type list from "wydruki.txt" into "Rodzaj wydruku", the stored choice selected.
+    void WczytajWydruki();
+    // "Drukuj": the chosen print type prepared, then previewed or printed.
+    void btnDrukujClick();
+    const QList<PrintType> &ListaWydrukow() const { return m_listaWydrukow; }
     void PokazNowaWersje();
 
     // "Nowa Faktura": the header's new document, after the line being typed is completed.
@@ -96,8 +103,10 @@ private:
     bool eOdbiorcaKeyDown(QKeyEvent *event);
     // Write actions switched off when the data directory cannot be written.
     void applyReadOnly();
-    // Saving the document to the register comes with the register; until then it saves nothing.
-    void ZapiszRejestr();
+    // "Zapisz w rejestrze": the document into the register; false when it was not saved (the user has
+    // been told why).
+    void btnZapisRejestrClick();
+    bool ZapiszRejestr();
     Document &document();
 
     AppContext &m_ctx;
@@ -105,6 +114,7 @@ private:
     std::unique_ptr<FormStorage> m_storage;
     bool m_firstShowDone = false;
     QString m_formatDaty;
+    QList<PrintType> m_listaWydrukow;
 
     // Top panel.
     LinkLabel *lbwwwlink = nullptr;

@@ -53,8 +53,10 @@ long double product(Money a, Money b)
 
 Document::Document(Settings &settings, Prompt &prompt, QObject *parent)
     : QObject(parent), m_settings(settings), m_prompt(prompt),
+      // A line's name holds no more than the register keeps (254, the widest text field a table can
+      // have), so the grid and the line dialog refuse what saving would have to cut.
       m_lines(std::make_unique<MemTable>(QStringLiteral("tbPozycje"),
-                                         QList<FieldDef>{{QStringLiteral("NAZWA"), FieldType::Text, 300},
+                                         QList<FieldDef>{{QStringLiteral("NAZWA"), FieldType::Text, 254},
                                                          {QStringLiteral("SWW"), FieldType::Text, 20},
                                                          {QStringLiteral("ILOSC"), FieldType::Float},
                                                          {QStringLiteral("JM"), FieldType::Text, 5},

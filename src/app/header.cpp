@@ -45,8 +45,11 @@ void DocumentHeader::customerPicked(const QString &skrot)
 void DocumentHeader::showSavedCustomer(data::Table &customers, const QString &kontrah)
 {
     customers.setOrder(1);
-    // The whole stored key: a shorter SKROT must not land on a longer one that begins the same way.
-    customers.seek(kontrah.leftJustified(customers.fieldWidth(QStringLiteral("SKROT")), u' '));
+    // The whole stored key: a shorter SKROT must not land on a longer one that begins the same way. A
+    // customer no longer in the catalogue leaves the table past its end, so the printouts show no buyer
+    // rather than the customer a soft seek would land on.
+    if (!customers.seek(kontrah.leftJustified(customers.fieldWidth(QStringLiteral("SKROT")), u' ')))
+        customers.goTo(0);
     assign(m_odbiorca, kontrah);
 }
 

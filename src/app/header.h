@@ -30,7 +30,8 @@ public:
     // The customer list closed with OK; its table stands on the customer whose SKROT is given.
     void customerPicked(const QString &skrot);
     // Reopening a saved document: the customer table goes to the stored customer (tag SKROT, the key
-    // padded to the field's width) and the field shows the stored text. KontrahentWybrany stays as it is.
+    // padded to the field's width), or past its end when the customer is gone, and the field shows the
+    // stored text. KontrahentWybrany stays as it is.
     void showSavedCustomer(data::Table &customers, const QString &kontrah);
 
     const QString &numer() const { return m_numer; }

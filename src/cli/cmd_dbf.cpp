@@ -131,7 +131,8 @@ int info(CliContext &ctx, const QString &path)
     return ExitOk;
 }
 
-int dump(CliContext &ctx, const QString &path, const QString &where, bool withDeleted, const QString &order)
+int dump(CliContext &ctx, const QString &path, const QString &where, bool withDeleted, const QString &order,
+         bool withRecno)
 {
     data::Engine engine(QStringLiteral("norvata"), ctx.dataDir);
     engine.setDeleted(!withDeleted);
@@ -156,6 +157,8 @@ int dump(CliContext &ctx, const QString &path, const QString &where, bool withDe
         t.setQuery(where);
 
     QStringList header;
+    if (withRecno)
+        header << QStringLiteral("RECNO");
     if (withDeleted)
         header << QString();
     for (int i = 1; i <= t.fieldCount(); ++i)
@@ -164,6 +167,8 @@ int dump(CliContext &ctx, const QString &path, const QString &where, bool withDe
 
     for (t.first(); !t.eof(); t.next()) {
         QStringList row;
+        if (withRecno)
+            row << QString::number(t.recNo());
         if (withDeleted)
             row << (t.isDeleted() ? QStringLiteral("*") : QString());
         for (int i = 1; i <= t.fieldCount(); ++i) {
@@ -195,6 +200,73 @@ int dump(CliContext &ctx, const QString &path, const QString &where, bool withDe
     return ExitOk;
 }
 
+// Changes one record through the engine, so that its index follows: values as dump prints them (dates as
+// yyyy-mm-dd, logical T or F), an empty value clears the field. Every value is checked before the record
+// changes; a bad one leaves the record as it was.
+int set(CliContext &ctx, const QString &path, const QString &recnoText, const QStringList &assignments)
+{
+    bool isNumber = false;
+    const std::uint32_t recno = recnoText.toUInt(&isNumber);
+    if (!isNumber || recno == 0)
+        return usageError(ctx, QStringLiteral("dbf set: RECNO must be a record number, not ") + recnoText);
+    data::Engine engine(QStringLiteral("norvata"), ctx.dataDir);
+    data::Table t(engine, path);
+    t.open();
+    printDamage(ctx, t);
+    if (!t.goTo(recno)) {
+        ctx.err << "norvata-cli: tabela " << QFileInfo(path).fileName() << " nie ma rekordu " << recno << '\n';
+        return ExitFailed;
+    }
+    std::vector<std::pair<data::Field, QString>> changes;
+    for (const QString &a : assignments) {
+        const qsizetype eq = a.indexOf(u'=');
+        if (eq <= 0)
+            return usageError(ctx, QStringLiteral("dbf set: expected FIELD=VALUE, not ") + a);
+        const QString name = a.left(eq).trimmed();
+        const QString value = a.mid(eq + 1);
+        const data::Field f = t.findField(name);
+        if (!f.isValid()) {
+            ctx.err << "norvata-cli: tabela nie ma pola " << name << '\n';
+            return ExitFailed;
+        }
+        QString refused;
+        const QString upper = value.trimmed().toUpper();
+        if (f.type() == 'C' && value.size() > f.width())
+            refused = QStringLiteral("wartość ma %1 znaków, a pole %2 mieści %3")
+                          .arg(value.size())
+                          .arg(f.name())
+                          .arg(f.width());
+        else if (f.type() == 'L' && !value.isEmpty() && upper != u"T" && upper != u"F")
+            refused = QStringLiteral("pole %1 przyjmuje T albo F, nie „%2”").arg(f.name(), value);
+        else if (f.type() != 'C' && f.type() != 'N' && f.type() != 'F' && f.type() != 'D' && f.type() != 'L' &&
+                 f.type() != 'M')
+            refused = QStringLiteral("pola %1 (typ %2) nie można tu zmienić").arg(f.name()).arg(QChar(f.type()));
+        if (!refused.isEmpty()) {
+            ctx.err << "norvata-cli: " << refused << '\n';
+            return ExitFailed;
+        }
+        changes.emplace_back(f, value);
+    }
+    t.edit();
+    try {
+        for (auto &[field, value] : changes) {
+            if (value.isEmpty())
+                field.clear();
+            else
+                field.setString(value);
+        }
+        t.post();
+    } catch (...) {
+        t.cancel();
+        throw;
+    }
+    QStringList names;
+    for (const auto &change : changes)
+        names << change.first.name();
+    ctx.out << "Rekord " << recno << ", zmienione pola: " << names.join(QStringLiteral(", ")) << '\n';
+    return ExitOk;
+}
+
 // Adds or rebuilds a tag in the table's own index, on the table opened exclusively.
 int index(CliContext &ctx, const QString &path, const QString &tag, const QString &expression, bool descending)
 {
@@ -218,11 +290,14 @@ int runDbf(CliContext &ctx, const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return usageError(ctx, QStringLiteral("dbf needs info, dump or index"));
+        return usageError(ctx, QStringLiteral("dbf needs info, dump, set or index"));
     const QString sub = args.takeFirst();
     QString file, where, order;
     QStringList positional;
-    bool withDeleted = false, descending = false;
+    bool withDeleted = false, descending = false, withRecno = false;
+    // A value may itself begin with "--": set takes its arguments as they come.
+    if (sub == u"set")
+        positional = args, args.clear();
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--where" || a == u"--order") {
@@ -231,6 +306,8 @@ int runDbf(CliContext &ctx, const QStringList &argsIn)
             (a == u"--where" ? where : order) = args.takeFirst();
         } else if (a == u"--deleted") {
             withDeleted = true;
+        } else if (a == u"--recno" && sub == u"dump") {
+            withRecno = true;
         } else if (a == u"--descending" && sub == u"index") {
             descending = true;
         } else if (a.startsWith(QLatin1String("--")) || positional.size() >= (sub == u"index" ? 3 : 1)) {
@@ -251,7 +328,12 @@ int runDbf(CliContext &ctx, const QStringList &argsIn)
             return info(ctx, locate(ctx, file));
         }
         if (sub == u"dump")
-            return dump(ctx, locate(ctx, file), where, withDeleted, order);
+            return dump(ctx, locate(ctx, file), where, withDeleted, order, withRecno);
+        if (sub == u"set") {
+            if (positional.size() < 3)
+                return usageError(ctx, QStringLiteral("dbf set needs FILE RECNO FIELD=VALUE [FIELD=VALUE ...]"));
+            return set(ctx, locate(ctx, file), positional[1], positional.mid(2));
+        }
         if (sub == u"index") {
             if (positional.size() != 3 || !where.isEmpty() || !order.isEmpty() || withDeleted)
                 return usageError(ctx, QStringLiteral("dbf index needs FILE TAG EXPR [--descending]"));

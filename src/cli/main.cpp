@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <span>
 
 int runDbf(CliContext &ctx, const QStringList &args);
@@ -14,14 +16,20 @@ int runCheck(CliContext &ctx, const QStringList &args);
 int runCalc(CliContext &ctx, const QStringList &args);
 int runImportCustomers(CliContext &ctx, const QStringList &args);
 int runImportProducts(CliContext &ctx, const QStringList &args);
+int runPrint(CliContext &ctx, const QStringList &args);
 
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dbf", "info|dump FILE [--where EXPR] [--deleted] [--order TAG] | index FILE TAG EXPR [--descending]",
-     "table file: layout, tags and damage (info), records as CSV (dump), add a tag (index)", runDbf},
-    {"check", "[--reindex]",
-     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all)",
+    {"dbf",
+     "info|dump FILE [--where EXPR] [--deleted] [--order TAG] [--recno] | set FILE RECNO FIELD=VALUE... | "
+     "index FILE TAG EXPR [--descending]",
+     "table file: layout, tags and damage (info), records as CSV (dump), change one record with its index "
+     "kept (set), add a tag (index)",
+     runDbf},
+    {"check", "[--reindex] [--verify]",
+     "open every table as the program starts: create, upgrade, build missing index files (--reindex: all); "
+     "--verify checks every tag against its records and rebuilds what is wrong (exit 1 when it found any)",
      runCheck},
     {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartość dokumentu / computes a document", runCalc},
     {"import-customers", "FILE.csv",
@@ -29,6 +37,9 @@ const CliCommand kCommands[] = {
      runImportCustomers},
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
+    {"print", "NUMER [--type NAME | --template FILE] [--pdf OUT.pdf] [--frp OUT.frp]",
+     "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)",
+     runPrint},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
@@ -58,7 +69,15 @@ int usageError(CliContext &ctx, const QString &message)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays text out with real fonts, which needs a GUI application; it never shows a window.
+    bool printing = false;
+    for (int i = 1; i < argc; ++i)
+        printing = printing || qstrcmp(argv[i], "print") == 0;
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        printing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("norvata-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVATA_VERSION));
     QTextStream out(stdout);

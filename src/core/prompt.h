@@ -7,7 +7,7 @@
 class Prompt {
 public:
     enum class Icon { Information, Warning, Error, Question };
-    enum class Button { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+    enum class Button { Ok = 1, Cancel = 2, Yes = 4, No = 8, Retry = 16 };
     using Buttons = int;
 
     virtual ~Prompt() = default;

@@ -157,6 +157,8 @@ CdxTag &CdxFile::createTag(const TagDefinition &definition, CdxSorter &entries)
                    .arg(CdxTag::kMaxKeyLength));
     if (entries.keyLength() != definition.keyLength)
         refuse(QStringLiteral("klucze znacznika %1 mają inną długość niż znacznik").arg(name));
+    if (entries.polish() != (definition.keyType == CdxKeyType::Character))
+        refuse(QStringLiteral("klucze znacznika %1 są ułożone w innym porządku niż znacznik").arg(name));
     const auto key = cp1250::encode(definition.expression.trimmed());
     const auto cond = cp1250::encode(definition.forExpression.trimmed());
     if (!key || !cond || key->isEmpty())
@@ -209,6 +211,54 @@ std::vector<std::uint64_t> CdxFile::verify()
     for (const auto &t : m_tags)
         counts.push_back(t->verify());
     return counts;
+}
+
+CdxFile::Structure CdxFile::checkStructure()
+{
+    Structure out;
+    std::vector<std::int64_t> used{0, kCdxPageSize};
+    try {
+        m_directory->verify(true, &used);
+    } catch (const CdxError &e) {
+        out.file << e.message();
+    }
+    for (const auto &t : m_tags) {
+        used.push_back(t->info().header);
+        used.push_back(t->info().header + kCdxPageSize);
+        std::vector<std::int64_t> pages;
+        try {
+            out.keys.push_back(t->verify(true, &pages));
+            out.tags << QString();
+            used.insert(used.end(), pages.begin(), pages.end());
+        } catch (const CdxError &e) {
+            out.keys.push_back(0);
+            out.tags << e.message();
+        }
+    }
+    std::set<std::int64_t> inUse;
+    for (const std::int64_t page : used) {
+        if (!inUse.insert(page).second) {
+            out.file << QStringLiteral("strona %1 należy do dwóch drzew").arg(page);
+            break;
+        }
+    }
+    try {
+        const std::vector<std::int64_t> free = m_store->freePages();
+        std::set<std::int64_t> seen;
+        for (const std::int64_t page : free) {
+            if (inUse.count(page)) {
+                out.file << QStringLiteral("strona %1 jest na liście wolnych stron, a należy do drzewa").arg(page);
+                break;
+            }
+            if (!seen.insert(page).second) {
+                out.file << QStringLiteral("strona %1 jest na liście wolnych stron dwa razy").arg(page);
+                break;
+            }
+        }
+    } catch (const CdxError &e) {
+        out.file << e.message();
+    }
+    return out;
 }
 
 std::size_t CdxFile::cachedPages() const

@@ -63,6 +63,16 @@ public:
     // Walks the directory and every tag; throws CdxError (damaged) on the first inconsistency. Returns the
     // entry count of every tag, by tag number - 1.
     std::vector<std::uint64_t> verify();
+
+    // The deep check's view of the file: every tree with its parent keys equal to their children's last
+    // keys, the directory, and a free-page list that holds no page in use. Problems are short Polish
+    // sentences; the caller decides what to rebuild.
+    struct Structure {
+        QStringList file;                // the directory and the free-page list
+        QStringList tags;                // by tag number - 1, empty when that tree is sound
+        std::vector<std::uint64_t> keys; // by tag number - 1, the entries of a sound tree
+    };
+    Structure checkStructure();
     std::size_t cachedPages() const;
 
 private:

@@ -12,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -209,8 +211,11 @@ std::shared_ptr<CdxIndex> CdxIndex::open(const std::shared_ptr<DbfFile> &table, 
         return known;
     const QString path = pathFor(table->path());
     const bool exists = QFileInfo::exists(path);
-    if (!exists && !create)
+    if (!exists && !create) {
+        // Another engine that trusts the flag would look for the missing file and refuse the table.
+        table->setStructuralIndex(false);
         return nullptr;
+    }
     const bool readOnly = !table->writable();
     std::unique_ptr<CdxFile> cdx;
     if (exists) {
@@ -234,6 +239,7 @@ std::shared_ptr<CdxIndex> CdxIndex::open(const std::shared_ptr<DbfFile> &table, 
         index->checkAgainstTable();
     table->addObserver(index.get());
     registry()[table.get()] = index;
+    table->setStructuralIndex(true, !exists);
     return index;
 }
 
@@ -356,6 +362,12 @@ CdxTagSummary CdxIndex::summary(int tag) const
     return {t.info().name, t.info().expression, t.info().forExpression, t.info().descending, t.keyCount()};
 }
 
+void CdxIndex::flush()
+{
+    m_cdx->flush();
+    m_sinceFlush.start();
+}
+
 void CdxIndex::recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord)
 {
     QByteArray before, after;
@@ -425,6 +437,7 @@ void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
 {
     struct Pending {
         std::unique_ptr<Expression> key;
+        std::unique_ptr<Expression> condition;
         int keyLength;
         std::unique_ptr<CdxSorter> entries;
     };
@@ -432,12 +445,16 @@ void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
     for (const CdxNewTag &tag : tags) {
         auto key = compile(tag.expression);
         const int keyLength = newTagKeyLength(m_cdx->fileName(), tag.name, tag.expression, *key);
-        pending.push_back({std::move(key), keyLength, nullptr});
+        auto condition = tag.forExpression.trimmed().isEmpty() ? nullptr : compile(tag.forExpression);
+        if (condition && condition->type() != ExprType::Logical)
+            throw CdxError(CdxError::Kind::Refused, m_cdx->fileName(),
+                           QStringLiteral("warunek znacznika %1 nie jest wyrażeniem logicznym").arg(tag.name));
+        pending.push_back({std::move(key), std::move(condition), keyLength, nullptr});
     }
     // The tags share the sorting memory, so that several at once need no more than one.
     const std::size_t budget = CdxSorter::kDefaultBudget / std::max<std::size_t>(pending.size(), 1);
     for (Pending &p : pending)
-        p.entries = std::make_unique<CdxSorter>(p.keyLength, budget);
+        p.entries = std::make_unique<CdxSorter>(p.keyLength, p.key->type() == ExprType::Char, budget);
     m_table->refresh();
     std::vector<char> record(std::size_t(m_table->recordLength()));
     std::vector<char> key(CdxTag::kMaxKeyLength);
@@ -445,23 +462,159 @@ void CdxIndex::createTags(const std::vector<CdxNewTag> &tags)
         m_table->readRecord(recno, record.data());
         const ExprContext ctx{record.data(), recno, &m_switches};
         for (Pending &p : pending) {
+            if (p.condition && !p.condition->evaluateBool(ctx))
+                continue;
             writeValue(*p.key, ctx, p.keyLength, m_scratch, key.data());
             p.entries->add(key.data(), recno);
         }
     }
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        m_cdx->createTag({tags[i].name,
-                          tags[i].expression,
-                          {},
-                          tags[i].descending,
-                          false,
-                          pending[i].keyLength,
-                          keyTypeOf(pending[i].key->type())},
+        m_cdx->createTag({tags[i].name, tags[i].expression, tags[i].forExpression, tags[i].descending, tags[i].unique,
+                          pending[i].keyLength, keyTypeOf(pending[i].key->type())},
                          *pending[i].entries);
         pending[i].entries.reset();
     }
     m_cdx->flush();
     compileTags();
+}
+
+bool CdxCheck::sound() const
+{
+    if (!fileProblems.isEmpty())
+        return false;
+    return std::all_of(tags.begin(), tags.end(), [](const CdxTagCheck &t) { return t.problems.isEmpty(); });
+}
+
+bool CdxCheck::wholeFile() const
+{
+    return !fileProblems.isEmpty() ||
+           std::any_of(tags.begin(), tags.end(), [](const CdxTagCheck &t) { return t.broken; });
+}
+
+namespace {
+
+// Keeps a tag's report short: the first few problems, then how many more there were.
+class ProblemList {
+public:
+    explicit ProblemList(QStringList &out) : m_out(out) {}
+    void finish()
+    {
+        if (m_more)
+            m_out << QStringLiteral("i jeszcze %1 podobnych").arg(m_more);
+        m_more = 0;
+    }
+    void add(const QString &problem)
+    {
+        if (m_out.size() < kShown)
+            m_out << problem;
+        else
+            ++m_more;
+    }
+
+private:
+    static constexpr int kShown = 5;
+    QStringList &m_out;
+    int m_more = 0;
+};
+
+} // namespace
+
+CdxCheck CdxIndex::check()
+{
+    CdxCheck out;
+    out.file = m_cdx->fileName();
+    const CdxFile::Structure structure = m_cdx->checkStructure();
+    out.fileProblems = structure.file;
+    m_table->refresh();
+    const std::uint32_t records = m_table->recordCount();
+    std::vector<char> record(std::size_t(m_table->recordLength()));
+    for (std::size_t t = 0; t < m_keys.size(); ++t) {
+        CdxTag &tag = m_cdx->tag(int(t) + 1);
+        CdxTagCheck result;
+        result.name = tag.info().name;
+        if (!structure.tags[qsizetype(t)].isEmpty()) {
+            result.problems << structure.tags[qsizetype(t)];
+            result.broken = true;
+            out.tags.push_back(std::move(result));
+            continue;
+        }
+        result.keys = structure.keys[t];
+        ProblemList problems(result.problems);
+        // Entries by record number, then the table read once in record order against them.
+        const int kl = tag.keyLength();
+        std::vector<std::uint8_t> keys;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> byRecno; // record, entry
+        CdxCursor walk(tag);
+        for (bool more = walk.first(); more; more = walk.next()) {
+            byRecno.emplace_back(walk.recno(), std::uint32_t(byRecno.size()));
+            keys.insert(keys.end(), walk.keyData(), walk.keyData() + kl);
+        }
+        std::sort(byRecno.begin(), byRecno.end());
+        std::size_t at = 0;
+        while (at < byRecno.size() && byRecno[at].first == 0)
+            problems.add(QStringLiteral("wpis bez numeru rekordu")), ++at;
+        QByteArray expected;
+        for (std::uint32_t recno = 1; recno <= records; ++recno) {
+            std::size_t end = at;
+            while (end < byRecno.size() && byRecno[end].first == recno)
+                ++end;
+            m_table->readRecord(recno, record.data());
+            const bool belongs = keyOf(t, record.data(), recno, expected);
+            const std::size_t found = end - at;
+            if (!belongs && found > 0)
+                problems.add(QStringLiteral("rekord %1 nie spełnia warunku znacznika, a jest w nim").arg(recno));
+            else if (belongs && found == 0 && !tag.info().unique)
+                problems.add(QStringLiteral("brak rekordu %1").arg(recno));
+            else if (found > 1)
+                problems.add(QStringLiteral("rekord %1 występuje %2 razy").arg(recno).arg(found));
+            if (belongs) {
+                for (std::size_t i = at; i < end; ++i) {
+                    if (std::memcmp(keys.data() + std::size_t(byRecno[i].second) * kl, expected.constData(), kl) != 0) {
+                        problems.add(QStringLiteral("klucz rekordu %1 nie zgadza się z rekordem").arg(recno));
+                        break;
+                    }
+                }
+            }
+            at = end;
+        }
+        for (; at < byRecno.size(); ++at)
+            problems.add(QStringLiteral("wpis dla rekordu %1, którego nie ma w tabeli").arg(byRecno[at].first));
+        problems.finish();
+        out.tags.push_back(std::move(result));
+    }
+    return out;
+}
+
+void repairIndex(Table &table, const CdxCheck &check)
+{
+    if (check.sound())
+        return;
+    if (!table.isOpen())
+        throw EngineError(msg::closedTable());
+    if (!table.exclusive())
+        throw EngineError(table.file()->fileName(),
+                          QStringLiteral("indeks można odtworzyć tylko na tabeli otwartej na wyłączność"));
+    auto index = CdxIndex::forFile(table.file());
+    if (!index)
+        return;
+    std::vector<CdxNewTag> tags;
+    for (int t = 1; t <= index->tagCount(); ++t) {
+        const CdxTagInfo &info = index->m_cdx->tag(t).info();
+        if (check.wholeFile() || !check.tags[std::size_t(t - 1)].problems.isEmpty())
+            tags.push_back({info.name, info.expression, info.descending, info.forExpression, info.unique});
+    }
+    if (!check.wholeFile()) {
+        index->createTags(tags);
+        return;
+    }
+    // A new file in place of one whose own structure is unsound: nothing of it is read again.
+    const QString path = index->path();
+    index.reset();
+    table.close();
+    if (!QFile::remove(path))
+        throw CdxError(CdxError::Kind::Io, QFileInfo(path).fileName(), QStringLiteral("nie można usunąć pliku"));
+    table.open();
+    indexTags(table, path, tags);
 }
 
 void indexTag(Table &table, const QString &file, const QString &tag, const QString &expression, bool descending)

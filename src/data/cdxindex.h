@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -21,11 +22,14 @@ class CdxTag;
 class Expression;
 class Table;
 
-// A tag to create: name, key expression, direction.
+// A tag to create: name, key expression, direction; a FOR condition and uniqueness when rebuilding a tag
+// that has them.
 struct CdxNewTag {
     QString name;
     QString expression;
     bool descending = false;
+    QString forExpression = {};
+    bool unique = false;
 };
 
 struct CdxTagSummary {
@@ -34,6 +38,24 @@ struct CdxTagSummary {
     QString forExpression;
     bool descending = false;
     std::uint64_t keys = 0;
+};
+
+// What the deep check found in one tag: problems as short Polish sentences, none when it is sound.
+struct CdxTagCheck {
+    QString name;
+    std::uint64_t keys = 0;
+    QStringList problems;
+    bool broken = false; // the tree itself is unsound, not only its entries
+};
+
+struct CdxCheck {
+    QString file;             // the index file's name
+    QStringList fileProblems; // the directory and the free-page list
+    std::vector<CdxTagCheck> tags;
+    bool sound() const;
+    // A tag can be rebuilt in place while its tree and the file around it are sound; otherwise the whole
+    // file is built anew.
+    bool wholeFile() const;
 };
 
 class CdxIndex : public OrderSource, public RecordObserver, public std::enable_shared_from_this<CdxIndex> {
@@ -60,6 +82,12 @@ public:
     void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) override;
 
     CdxTagSummary summary(int tag) const;
+    // Writes every change through to the file now.
+    void flush();
+    // Walks every tag and checks each entry against its record: the key its expression gives, each record
+    // exactly once (or as its FOR condition says), keys in order, parent keys equal to their children's last
+    // keys, and a free-page list that holds no page in use.
+    CdxCheck check();
     // Builds tags from every record of the table (read once for all of them), deleted records included
     // since they keep their keys; a tag of the same name is rebuilt in place. A key is as long as the
     // longest value its expression can give (the static width); longer than 240 bytes is refused, as is an
@@ -78,6 +106,7 @@ private:
     CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path);
     static std::shared_ptr<CdxIndex> open(const std::shared_ptr<DbfFile> &table, bool create);
     friend void indexTags(Table &, const QString &, const std::vector<CdxNewTag> &);
+    friend void repairIndex(Table &, const CdxCheck &);
     // The key length of a new tag over `key`; throws CdxError (refused) for a bad name or a key over the limit.
     static int newTagKeyLength(const QString &indexFile, const QString &name, const QString &expression,
                                const Expression &key);
@@ -102,6 +131,11 @@ private:
     QElapsedTimer m_sinceFlush;
     bool m_idleFlushPending = false;
 };
+
+// Rebuilds what `check` found wrong in the index of `table`, which must be open exclusively: the wrong tags
+// in place (keeping their numbers), or the whole file when the file itself or a tree is unsound. The table
+// stays open with its index.
+void repairIndex(Table &table, const CdxCheck &check);
 
 // The index step's entry point: creates (or rebuilds) `tag` with `expression` in the index file `file`
 // (the table's own index when empty or when it names that file, found without regard to case) on a table

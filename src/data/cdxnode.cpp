@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 namespace data {
 
@@ -113,13 +114,15 @@ int bitsFor(std::uint32_t value)
 
 // The widths of a leaf's packed entry: duplicate and trailing counts take the bits the key length needs,
 // the record number the rest of the smallest whole number of bytes that still holds the node's largest one.
+// Other engines read entries as at least three bytes, so no entry is ever packed into fewer.
 struct Layout {
     int recBits, countBits, bytes;
 };
+constexpr int kMinEntryBytes = 3;
 Layout layoutFor(int keyLength, std::uint32_t maxRecno)
 {
     const int countBits = bitsFor(std::uint32_t(keyLength));
-    const int bytes = (bitsFor(maxRecno) + 2 * countBits + 7) / 8;
+    const int bytes = std::max(kMinEntryBytes, (bitsFor(maxRecno) + 2 * countBits + 7) / 8);
     return {bytes * 8 - 2 * countBits, countBits, bytes};
 }
 
@@ -131,11 +134,13 @@ int trailing(const std::uint8_t *key, int keyLength, char pad)
     return n;
 }
 
-// Leading bytes shared with the previous key; never reaching into the previous key's dropped tail nor
-// this key's own, so that a reader that rebuilds the previous key from stored bytes alone agrees.
-int duplicate(const std::uint8_t *prev, int prevTrail, const std::uint8_t *key, int trail, int keyLength)
+// Leading bytes shared with the previous key, compared at full width: a shared run may reach into the
+// blanks that end the previous key (the reader copies them from its expanded form), but never into this
+// key's own dropped tail. Other writers pack their leaves this way; packing ours the same keeps a leaf they
+// filled to the brim the same size when we encode it again.
+int duplicate(const std::uint8_t *prev, const std::uint8_t *key, int trail, int keyLength)
 {
-    const int limit = std::min(keyLength - prevTrail, keyLength - trail);
+    const int limit = keyLength - trail;
     int n = 0;
     while (n < limit && prev[n] == key[n])
         ++n;
@@ -148,9 +153,9 @@ int trailingCount(const std::uint8_t *key, int keyLength, char pad)
 {
     return trailing(key, keyLength, pad);
 }
-int duplicateCount(const std::uint8_t *prev, int prevTrail, const std::uint8_t *key, int trail, int keyLength)
+int duplicateCount(const std::uint8_t *prev, const std::uint8_t *key, int trail, int keyLength)
 {
-    return duplicate(prev, prevTrail, key, trail, keyLength);
+    return duplicate(prev, key, trail, keyLength);
 }
 int entryBytes(int keyLength, std::uint32_t maxRecno)
 {
@@ -242,13 +247,11 @@ int leafBytes(const CdxNode &node, int from, int to, char pad)
     const int keyLength = node.keyLength;
     std::uint32_t maxRecno = 0;
     int keyBytes = 0;
-    int prevTrail = 0;
     for (int i = from; i < to; ++i) {
         maxRecno = std::max(maxRecno, node.recnos[i]);
         const int trail = trailing(node.key(i), keyLength, pad);
-        const int dup = i == from ? 0 : duplicate(node.key(i - 1), prevTrail, node.key(i), trail, keyLength);
+        const int dup = i == from ? 0 : duplicate(node.key(i - 1), node.key(i), trail, keyLength);
         keyBytes += keyLength - dup - trail;
-        prevTrail = trail;
     }
     return keyBytes + (to - from) * layoutFor(keyLength, maxRecno).bytes;
 }
@@ -260,12 +263,7 @@ bool fits(const CdxNode &node, char pad)
     return node.count() <= interiorCapacity(node.keyLength);
 }
 
-void encode(const CdxNode &node, char pad, CdxPage &p)
-{
-    encodeIfFits(node, pad, p);
-}
-
-bool encodeIfFits(const CdxNode &node, char pad, CdxPage &p)
+bool encode(const CdxNode &node, char pad, CdxPage &p)
 {
     if (!node.leaf() && node.count() > interiorCapacity(node.keyLength))
         return false;
@@ -287,6 +285,8 @@ bool encodeIfFits(const CdxNode &node, char pad, CdxPage &p)
     }
     const std::uint32_t maxRecno = count ? *std::max_element(node.recnos.begin(), node.recnos.end()) : 0;
     const Layout layout = layoutFor(keyLength, maxRecno);
+    if (24 + count * layout.bytes > kCdxPageSize)
+        return false;
     const std::uint64_t countMask = (std::uint64_t(1) << layout.countBits) - 1;
     put32(p, 14, std::uint32_t(std::min<std::uint64_t>((std::uint64_t(1) << layout.recBits) - 1, 0xFFFFFFFFu)));
     p[18] = std::uint8_t(countMask);
@@ -296,10 +296,9 @@ bool encodeIfFits(const CdxNode &node, char pad, CdxPage &p)
     p[22] = std::uint8_t(layout.countBits);
     p[23] = std::uint8_t(layout.bytes);
     int end = kCdxPageSize;
-    int prevTrail = 0;
     for (int i = 0; i < count; ++i) {
         const int trail = trailing(node.key(i), keyLength, pad);
-        const int dup = i == 0 ? 0 : duplicate(node.key(i - 1), prevTrail, node.key(i), trail, keyLength);
+        const int dup = i == 0 ? 0 : duplicate(node.key(i - 1), node.key(i), trail, keyLength);
         const int stored = keyLength - dup - trail;
         if (end - stored < 24 + count * layout.bytes)
             return false;
@@ -309,10 +308,84 @@ bool encodeIfFits(const CdxNode &node, char pad, CdxPage &p)
                                 (std::uint64_t(trail) << (layout.recBits + layout.countBits));
         for (int b = 0; b < layout.bytes; ++b)
             p[24 + i * layout.bytes + b] = std::uint8_t(v >> (8 * b));
-        prevTrail = trail;
     }
     put16(p, 12, std::uint16_t(end - 24 - count * layout.bytes));
     return true;
+}
+
+namespace {
+
+// Evenly sized pieces of at most `capacity` entries.
+std::vector<int> interiorCuts(int count, int capacity, bool keepLeftFull)
+{
+    if (keepLeftFull && count - 1 <= capacity)
+        return {count - 1};
+    const int pieces = (count + capacity - 1) / capacity;
+    std::vector<int> out;
+    for (int k = 1; k < pieces; ++k)
+        out.push_back(int(std::int64_t(count) * k / pieces));
+    return out;
+}
+
+} // namespace
+
+std::vector<int> cuts(const CdxNode &node, char pad, bool keepLeftFull)
+{
+    const int count = node.count();
+    if (count < 2)
+        return {};
+    if (!node.leaf())
+        return interiorCuts(count, std::max(1, interiorCapacity(node.keyLength)), keepLeftFull);
+    const int kl = node.keyLength;
+    // The bytes of any run [a, b) come from running sums: the first key of a piece is stored whole, every
+    // later one less what it shares with the key before it.
+    std::vector<int> whole(count), shared(count + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const int trail = trailing(node.key(i), kl, pad);
+        whole[i] = kl - trail;
+        const int dup = i == 0 ? 0 : duplicate(node.key(i - 1), node.key(i), trail, kl);
+        shared[i + 1] = shared[i] + kl - dup - trail;
+    }
+    auto keyBytes = [&](int a, int b) { return whole[a] + shared[b] - shared[a + 1]; };
+    std::vector<std::uint32_t> maxLeft(count + 1, 0), maxRight(count + 1, 0);
+    for (int i = 0; i < count; ++i)
+        maxLeft[i + 1] = std::max(maxLeft[i], node.recnos[i]);
+    for (int i = count - 1; i >= 0; --i)
+        maxRight[i] = std::max(maxRight[i + 1], node.recnos[i]);
+    auto leftBytes = [&](int s) { return keyBytes(0, s) + s * layoutFor(kl, maxLeft[s]).bytes; };
+    auto rightBytes = [&](int s) { return keyBytes(s, count) + (count - s) * layoutFor(kl, maxRight[s]).bytes; };
+
+    if (keepLeftFull && leftBytes(count - 1) <= kLeafArea && rightBytes(count - 1) <= kLeafArea)
+        return {count - 1};
+    int best = -1, bestGap = 0;
+    for (int s = 1; s < count; ++s) {
+        const int left = leftBytes(s), right = rightBytes(s);
+        if (left > kLeafArea || right > kLeafArea)
+            continue;
+        const int gap = std::abs(left - right);
+        if (best < 0 || gap < bestGap)
+            best = s, bestGap = gap;
+    }
+    if (best > 0)
+        return {best};
+    // No two pieces hold it (keys that share little, a leaf another writer packed tighter): as many as it
+    // takes, each filled in turn.
+    std::vector<int> out;
+    for (int from = 0; from < count;) {
+        int to = from + 1;
+        std::uint32_t maxRecno = node.recnos[from];
+        while (to < count) {
+            const std::uint32_t m = std::max(maxRecno, node.recnos[to]);
+            if (keyBytes(from, to + 1) + (to + 1 - from) * layoutFor(kl, m).bytes > kLeafArea)
+                break;
+            maxRecno = m;
+            ++to;
+        }
+        if (to < count)
+            out.push_back(to);
+        from = to;
+    }
+    return out;
 }
 
 } // namespace cdxnode

@@ -1,6 +1,8 @@
 #pragma once
 // One 512-byte node of a compact index B-tree, decoded, and the codec of its two page layouts.
 
+#include "data/collation.h"
+
 #include <QString>
 
 #include <array>
@@ -43,11 +45,18 @@ struct CdxNode {
     void moveTail(int from, CdxNode &other);
 };
 
-// Entry order: key bytes, then record number.
-inline int compareEntry(const std::uint8_t *a, std::uint32_t recA, const std::uint8_t *b, std::uint32_t recB,
-                        int keyLength)
+// Key order: character keys in the Polish alphabetical order (`polish`), every other key type byte by byte.
+// Either way keys are equal exactly when their bytes are.
+inline int compareKeys(const std::uint8_t *a, const std::uint8_t *b, int length, bool polish)
 {
-    if (const int c = std::memcmp(a, b, keyLength))
+    return polish ? collation::compare(a, b, std::size_t(length)) : std::memcmp(a, b, std::size_t(length));
+}
+
+// Entry order: keys, then record number.
+inline int compareEntry(const std::uint8_t *a, std::uint32_t recA, const std::uint8_t *b, std::uint32_t recB,
+                        int keyLength, bool polish)
+{
+    if (const int c = compareKeys(a, b, keyLength, polish))
         return c;
     return recA < recB ? -1 : recA > recB ? 1 : 0;
 }
@@ -63,7 +72,8 @@ inline int interiorCapacity(int keyLength)
 
 // Pieces of the leaf encoding, for packing leaves one entry at a time.
 int trailingCount(const std::uint8_t *key, int keyLength, char pad);
-int duplicateCount(const std::uint8_t *prev, int prevTrail, const std::uint8_t *key, int trail, int keyLength);
+// Leading bytes a key shares with the key before it in the leaf; see the encoder.
+int duplicateCount(const std::uint8_t *prev, const std::uint8_t *key, int trail, int keyLength);
 int entryBytes(int keyLength, std::uint32_t maxRecno);
 
 // Decodes a page; on any inconsistency returns false with a short Polish reason in `error`.
@@ -71,9 +81,13 @@ bool decode(const CdxPage &page, int keyLength, char pad, std::int64_t fileEnd, 
 // Bytes the entries [from, to) of a leaf take in the leaf area when stored as one node.
 int leafBytes(const CdxNode &node, int from, int to, char pad);
 bool fits(const CdxNode &node, char pad);
-void encode(const CdxNode &node, char pad, CdxPage &page);
-// The same in one pass when the node fits in a page; false (the page then holds nothing useful) when not.
-bool encodeIfFits(const CdxNode &node, char pad, CdxPage &page);
+// Encodes a node that fits in a page; false (the page then holds nothing useful) when it does not.
+[[nodiscard]] bool encode(const CdxNode &node, char pad, CdxPage &page);
+// Where to cut a node that does not fit into pieces that each do: the first entry of every piece after the
+// first, in ascending order. Two pieces of about equal size when two can hold it; with `keepLeftFull` (an
+// entry appended at the right edge of the tree) the last entry alone goes right, so that loading records
+// in key order leaves full pages behind.
+std::vector<int> cuts(const CdxNode &node, char pad, bool keepLeftFull);
 
 } // namespace cdxnode
 } // namespace data

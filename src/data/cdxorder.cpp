@@ -10,18 +10,32 @@ void CdxOrder::setScope(const QByteArray &low, const QByteArray &high)
     m_hasHigh = !high.isEmpty();
     m_low = m_hasLow ? tag().key(low) : QByteArray();
     m_high = m_hasHigh ? tag().key(high) : QByteArray();
-    if (m_hasLow && m_hasHigh && m_low > m_high)
+    if (m_hasLow && m_hasHigh && compare(m_low, m_high) > 0)
         std::swap(m_low, m_high);
+}
+
+namespace {
+
+const std::uint8_t *bytesOf(const QByteArray &bytes)
+{
+    return reinterpret_cast<const std::uint8_t *>(bytes.constData());
+}
+
+} // namespace
+
+int CdxOrder::compare(const QByteArray &a, const QByteArray &b) const
+{
+    return compareKeys(bytesOf(a), bytesOf(b), int(std::min(a.size(), b.size())), tag().polish());
 }
 
 bool CdxOrder::belowLow() const
 {
-    return m_hasLow && std::memcmp(m_cursor.keyData(), m_low.constData(), m_low.size()) < 0;
+    return m_hasLow && compareKeys(m_cursor.keyData(), bytesOf(m_low), int(m_low.size()), tag().polish()) < 0;
 }
 
 bool CdxOrder::aboveHigh() const
 {
-    return m_hasHigh && std::memcmp(m_cursor.keyData(), m_high.constData(), m_high.size()) > 0;
+    return m_hasHigh && compareKeys(m_cursor.keyData(), bytesOf(m_high), int(m_high.size()), tag().polish()) > 0;
 }
 
 bool CdxOrder::settleForward()

@@ -48,6 +48,8 @@ private:
     // Moves in tag order, which runs backwards through a descending tag's stored entries.
     bool forward() { return descending() ? m_cursor.prev() : m_cursor.next(); }
     bool backward() { return descending() ? m_cursor.next() : m_cursor.prev(); }
+    // Two keys of the tag in its key order.
+    int compare(const QByteArray &a, const QByteArray &b) const;
     bool belowLow() const;
     bool aboveHigh() const;
     // From the cursor's entry onwards (or backwards), the first visible entry inside the scope.

@@ -1,6 +1,7 @@
 #include "data/cdxsort.h"
 
 #include "data/cdxerror.h"
+#include "data/collation.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -56,18 +57,22 @@ private:
     std::size_t m_filled = 0;
 };
 
-std::uint64_t bigEndianAt(const std::uint8_t *entry, int from, int entrySize)
+// Eight bytes of an entry from `from` as one number; key bytes of a character key (those before
+// `polishEnd`) as their places in the Polish order, so that the numbers compare as the entries do.
+std::uint64_t bigEndianAt(const std::uint8_t *entry, int from, int entrySize, int polishEnd)
 {
     std::uint64_t v = 0;
-    for (int i = from; i < from + 8; ++i)
-        v = (v << 8) | (i < entrySize ? entry[i] : 0);
+    for (int i = from; i < from + 8; ++i) {
+        const std::uint8_t b = i < entrySize ? entry[i] : 0;
+        v = (v << 8) | (i < polishEnd ? collation::kWeight[b] : b);
+    }
     return v;
 }
 
 } // namespace
 
-CdxSorter::CdxSorter(int keyLength, std::size_t memoryBudget)
-    : m_keyLength(keyLength), m_entrySize(keyLength + 4),
+CdxSorter::CdxSorter(int keyLength, bool polish, std::size_t memoryBudget)
+    : m_keyLength(keyLength), m_polish(polish), m_entrySize(keyLength + 4),
       m_budgetEntries(std::max<std::size_t>(memoryBudget / (m_entrySize + sizeof(Slot)), 1024))
 {
 }
@@ -88,23 +93,35 @@ void CdxSorter::add(const char *key, std::uint32_t recno)
         spill();
 }
 
+int CdxSorter::compareEntries(const std::uint8_t *a, const std::uint8_t *b, int from) const
+{
+    if (m_polish && from < m_keyLength) {
+        if (const int c = collation::compare(a + from, b + from, std::size_t(m_keyLength - from)))
+            return c;
+        from = m_keyLength;
+    }
+    return std::memcmp(a + from, b + from, std::size_t(m_entrySize - from));
+}
+
 void CdxSorter::sortBuffer()
 {
     const std::size_t n = m_buffer.size() / m_entrySize;
+    const int polishEnd = m_polish ? m_keyLength : 0;
     m_slots.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t *entry = m_buffer.data() + i * m_entrySize;
-        m_slots[i] = {bigEndianAt(entry, 0, m_entrySize), bigEndianAt(entry, 8, m_entrySize), std::uint32_t(i)};
+        m_slots[i] = {bigEndianAt(entry, 0, m_entrySize, polishEnd), bigEndianAt(entry, 8, m_entrySize, polishEnd),
+                      std::uint32_t(i)};
     }
     const std::uint8_t *base = m_buffer.data();
     const int size = m_entrySize;
-    std::sort(m_slots.begin(), m_slots.end(), [base, size](const Slot &a, const Slot &b) {
+    std::sort(m_slots.begin(), m_slots.end(), [this, base, size](const Slot &a, const Slot &b) {
         if (a.head != b.head)
             return a.head < b.head;
         if (a.next != b.next)
             return a.next < b.next;
-        return size > 16 && std::memcmp(base + std::size_t(a.index) * size + 16,
-                                        base + std::size_t(b.index) * size + 16, size - 16) < 0;
+        return size > 16 &&
+               compareEntries(base + std::size_t(a.index) * size, base + std::size_t(b.index) * size, 16) < 0;
     });
 }
 
@@ -143,12 +160,11 @@ void CdxSorter::drain(const std::function<void(const std::uint8_t *, std::uint32
     auto recnoOf = [kl](const std::uint8_t *entry) {
         return (std::uint32_t(entry[kl]) << 24) | (entry[kl + 1] << 16) | (entry[kl + 2] << 8) | entry[kl + 3];
     };
+    auto deliver = [&](const std::uint8_t *entry) { sink(entry, recnoOf(entry)); };
     if (m_runs.empty()) {
         sortBuffer();
-        for (const Slot &s : m_slots) {
-            const std::uint8_t *entry = m_buffer.data() + std::size_t(s.index) * m_entrySize;
-            sink(entry, recnoOf(entry));
-        }
+        for (const Slot &s : m_slots)
+            deliver(m_buffer.data() + std::size_t(s.index) * m_entrySize);
     } else {
         if (!m_buffer.empty())
             spill();
@@ -156,9 +172,8 @@ void CdxSorter::drain(const std::function<void(const std::uint8_t *, std::uint32
         readers.reserve(m_runs.size());
         for (auto &run : m_runs)
             readers.emplace_back(*run, m_entrySize);
-        const int size = m_entrySize;
-        auto later = [&readers, size](std::size_t a, std::size_t b) {
-            return std::memcmp(readers[a].current(), readers[b].current(), size) > 0;
+        auto later = [this, &readers](std::size_t a, std::size_t b) {
+            return compareEntries(readers[a].current(), readers[b].current(), 0) > 0;
         };
         std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heap(later);
         for (std::size_t i = 0; i < readers.size(); ++i)
@@ -167,7 +182,7 @@ void CdxSorter::drain(const std::function<void(const std::uint8_t *, std::uint32
         while (!heap.empty()) {
             const std::size_t i = heap.top();
             heap.pop();
-            sink(readers[i].current(), recnoOf(readers[i].current()));
+            deliver(readers[i].current());
             readers[i].advance();
             if (!readers[i].atEnd())
                 heap.push(i);

@@ -113,7 +113,8 @@ void CdxStore::readNode(std::int64_t offset, int keyLength, char pad, CdxNode &n
 void CdxStore::writeNode(const CdxNode &node, char pad)
 {
     CdxPage page;
-    cdxnode::encode(node, pad, page);
+    if (!cdxnode::encode(node, pad, page))
+        damaged(QStringLiteral("węzeł nie mieści się na stronie (%1)").arg(node.page));
     write(node.page, page);
 }
 
@@ -126,6 +127,21 @@ void CdxStore::patchSibling(std::int64_t offset, bool left, std::int32_t value)
     const int at = left ? 4 : 8;
     for (int i = 0; i < 4; ++i)
         s.page[at + i] = std::uint8_t(std::uint32_t(value) >> (8 * i));
+    s.dirty = true;
+}
+
+void CdxStore::patchHeader(std::int64_t offset, std::uint16_t attr, std::int32_t left, std::int32_t right)
+{
+    if (!isPage(offset))
+        damaged(QStringLiteral("dowiązanie poza plikiem (%1)").arg(offset));
+    markUpdating();
+    Slot &s = slot(offset, true);
+    s.page[0] = std::uint8_t(attr);
+    s.page[1] = std::uint8_t(attr >> 8);
+    for (int i = 0; i < 4; ++i) {
+        s.page[4 + i] = std::uint8_t(std::uint32_t(left) >> (8 * i));
+        s.page[8 + i] = std::uint8_t(std::uint32_t(right) >> (8 * i));
+    }
     s.dirty = true;
 }
 
@@ -144,8 +160,9 @@ bool endOfList(std::int64_t link)
 
 } // namespace
 
-void CdxStore::checkFreeList()
+std::vector<std::int64_t> CdxStore::freePages()
 {
+    std::vector<std::int64_t> pages;
     CdxPage page;
     read(0, page);
     std::int64_t link = nextFree(page, kFreeListField);
@@ -153,9 +170,16 @@ void CdxStore::checkFreeList()
         // The two pages of the file header are never free.
         if (!isPage(link) || link < 2 * kCdxPageSize || steps > m_end / kCdxPageSize)
             damaged(QStringLiteral("błędna lista wolnych stron"));
+        pages.push_back(link);
         read(link, page);
         link = nextFree(page, 0);
     }
+    return pages;
+}
+
+void CdxStore::checkFreeList()
+{
+    freePages();
 }
 
 std::int64_t CdxStore::allocate()

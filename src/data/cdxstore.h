@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace data {
 
@@ -44,9 +45,12 @@ public:
     CdxNode readNode(std::int64_t offset, int keyLength, char pad);
     // The same into an existing node, reusing its buffers.
     void readNode(std::int64_t offset, int keyLength, char pad, CdxNode &node);
+    // Throws a damage error when the node does not fit in its page: a half-written node is never stored.
     void writeNode(const CdxNode &node, char pad);
     // Sets the left or right sibling pointer of a node without decoding it.
     void patchSibling(std::int64_t offset, bool left, std::int32_t value);
+    // Sets a node's attributes and both sibling pointers, keeping its entries byte for byte.
+    void patchHeader(std::int64_t offset, std::uint16_t attr, std::int32_t left, std::int32_t right);
 
     std::int64_t allocate();
     // `pages` consecutive new pages at the end of the file (tag headers are two pages).
@@ -55,6 +59,8 @@ public:
 
     // Follows the free-page list to its end; throws a damage error on a pointer outside the file or a loop.
     void checkFreeList();
+    // The pages on the free-page list, checked as above.
+    std::vector<std::int64_t> freePages();
 
     // Writes dirty pages in file order, the file header last, and flushes the file.
     void flush();

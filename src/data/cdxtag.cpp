@@ -92,7 +92,6 @@ private:
         CdxNode node;
         int keyBytes = 0;
         std::uint32_t maxRecno = 0;
-        int lastTrail = 0;
     };
 
     void open(int level, std::int64_t left)
@@ -116,9 +115,7 @@ private:
         int trail = 0, dup = 0;
         if (leaf) {
             trail = cdxnode::trailingCount(key, m_keyLength, m_pad);
-            dup = l->node.count() == 0
-                      ? 0
-                      : cdxnode::duplicateCount(l->node.lastKey(), l->lastTrail, key, trail, m_keyLength);
+            dup = l->node.count() == 0 ? 0 : cdxnode::duplicateCount(l->node.lastKey(), key, trail, m_keyLength);
         }
         if (!room(*l, dup + trail, recno)) {
             const std::int64_t next = m_store.allocate();
@@ -138,7 +135,6 @@ private:
         }
         if (leaf) {
             l->keyBytes += m_keyLength - dup - trail;
-            l->lastTrail = trail;
             l->maxRecno = std::max(l->maxRecno, recno);
         }
         l->node.insert(l->node.count(), key, recno, child);
@@ -306,8 +302,8 @@ template <class Before> std::int64_t CdxTag::findLeaf(Before before, std::vector
 std::vector<CdxTag::PathItem> CdxTag::pathTo(const std::uint8_t *key, std::uint32_t recno)
 {
     const int kl = keyLength();
-    auto before = [key, recno, kl](const std::uint8_t *k, std::uint32_t r) {
-        return compareEntry(k, r, key, recno, kl) < 0;
+    auto before = [key, recno, kl, polish = polish()](const std::uint8_t *k, std::uint32_t r) {
+        return compareEntry(k, r, key, recno, kl, polish) < 0;
     };
     std::vector<PathItem> path;
     const std::int64_t leafPage = findLeaf(before, &path);
@@ -342,7 +338,7 @@ void CdxTag::insert(const QByteArray &value, std::uint32_t recno)
     leaf.node.insert(leaf.index, bytes, recno);
     leaf.changed = true;
     ++m_changes;
-    settleAfterInsert(path);
+    settle(path, leaf.index);
 }
 
 bool CdxTag::remove(const QByteArray &value, std::uint32_t recno)
@@ -352,78 +348,130 @@ bool CdxTag::remove(const QByteArray &value, std::uint32_t recno)
     auto path = pathTo(bytes, recno);
     PathItem &leaf = path.back();
     if (leaf.index >= leaf.node.count() ||
-        compareEntry(leaf.node.key(leaf.index), leaf.node.recnos[leaf.index], bytes, recno, keyLength()) != 0)
+        compareEntry(leaf.node.key(leaf.index), leaf.node.recnos[leaf.index], bytes, recno, keyLength(), polish()) != 0)
         return false;
     leaf.node.erase(leaf.index);
     leaf.changed = true;
     ++m_changes;
-    settleAfterRemove(path);
+    settle(path, -1);
     return true;
 }
 
-void CdxTag::settleAfterInsert(std::vector<PathItem> &path)
+void CdxTag::settle(std::vector<PathItem> &path, int inserted)
 {
-    // The entry that went in last at each level: an entry appended at the right edge of the tree splits
-    // off alone, so that loading records in key order leaves full pages behind.
-    int inserted = path.back().index;
+    const bool afterRemoval = inserted < 0;
     for (int level = int(path.size()) - 1; level >= 0; --level) {
-        PathItem &item = path[level];
-        if (!item.changed)
+        if (!path[level].changed)
             return;
-        CdxNode &n = at(item);
-        CdxPage encoded;
-        if (cdxnode::encodeIfFits(n, pad(), encoded)) {
-            m_store.write(n.page, encoded);
-            if (level > 0) {
-                PathItem &parent = path[level - 1];
-                if (compareEntry(at(parent).key(parent.index), at(parent).recnos[parent.index], n.lastKey(),
-                                 n.lastRecno(), keyLength()) != 0) {
-                    at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
-                    parent.changed = true;
-                }
-            }
-            continue;
-        }
-        const int count = n.count();
-        int split = count / 2;
-        if (inserted == count - 1 && n.right == -1)
-            split = count - 1;
-        if (n.leaf()) {
-            while (split > 1 && cdxnode::leafBytes(n, 0, split, pad()) > cdxnode::kLeafArea)
-                --split;
-            while (split < count - 1 && cdxnode::leafBytes(n, split, count, pad()) > cdxnode::kLeafArea)
-                ++split;
-        }
-        CdxNode right;
-        right.keyLength = keyLength();
-        right.attr = n.attr & ~kCdxRootNode;
-        n.attr &= ~kCdxRootNode;
-        n.moveTail(split, right);
-        right.page = m_store.allocate();
-        right.left = std::int32_t(n.page);
-        right.right = n.right;
-        if (n.right != -1)
-            m_store.patchSibling(n.right, true, std::int32_t(right.page));
-        n.right = std::int32_t(right.page);
-        write(right);
-        write(n);
         if (level == 0) {
+            CdxNode &root = at(path[0]);
+            if (!root.leaf() && root.count() == 1) {
+                handOverRoot(root);
+                return;
+            }
+            if (!root.leaf() && root.count() == 0) {
+                root.attr = kCdxRootNode | kCdxLeafNode;
+                write(root);
+                return;
+            }
+            CdxPage encoded;
+            if (cdxnode::encode(root, pad(), encoded)) {
+                m_store.write(root.page, encoded);
+                return;
+            }
+            // A root that no longer fits becomes the only child of a new root, and splits under it.
             CdxNode top;
             top.keyLength = keyLength();
             top.attr = kCdxRootNode;
             top.page = m_store.allocate();
-            top.insert(0, n.lastKey(), n.lastRecno(), std::uint32_t(n.page));
-            top.insert(1, right.lastKey(), right.lastRecno(), std::uint32_t(right.page));
-            write(top);
-            setRoot(top.page);
+            top.insert(0, root.lastKey(), root.lastRecno(), std::uint32_t(root.page));
+            root.attr &= ~kCdxRootNode;
+            root.left = root.right = -1;
+            path.insert(path.begin(), PathItem{top.page, 0, true, true, std::move(top)});
+            setRoot(path[0].page);
+            ++level;
+        }
+        PathItem &item = path[level];
+        PathItem &parent = path[level - 1];
+        CdxNode &n = at(item);
+        if (n.count() == 0) {
+            if (n.left != -1)
+                m_store.patchSibling(n.left, false, n.right);
+            if (n.right != -1)
+                m_store.patchSibling(n.right, true, n.left);
+            m_store.release(n.page);
+            at(parent).erase(parent.index);
+            parent.changed = true;
+            inserted = -1;
+            continue;
+        }
+        CdxPage encoded;
+        if (cdxnode::encode(n, pad(), encoded)) {
+            if (afterRemoval && underfull(n) && mergeWithNeighbour(n, parent))
+                continue;
+            m_store.write(n.page, encoded);
+            if (compareEntry(at(parent).key(parent.index), at(parent).recnos[parent.index], n.lastKey(), n.lastRecno(),
+                             keyLength(), polish()) != 0) {
+                at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
+                parent.changed = true;
+            }
+            inserted = -1;
+            continue;
+        }
+        // Too big for its page: after an insert, or after a removal or a change of bit widths made the rest
+        // take more bytes than before. It splits into pieces that each fit, never a page written half.
+        const bool atRightEdge = inserted == n.count() - 1 && n.right == -1;
+        const std::vector<int> cuts = cdxnode::cuts(n, pad(), atRightEdge);
+        if (cuts.empty())
+            m_store.damaged(QStringLiteral("węzeł nie mieści się na stronie (%1)").arg(n.page));
+        std::vector<CdxNode> pieces(cuts.size());
+        for (std::size_t k = cuts.size(); k-- > 0;) {
+            pieces[k].keyLength = keyLength();
+            pieces[k].attr = n.attr & ~kCdxRootNode;
+            n.moveTail(cuts[k], pieces[k]);
+        }
+        const std::int32_t after = n.right;
+        std::int32_t left = std::int32_t(n.page);
+        for (CdxNode &piece : pieces) {
+            piece.page = m_store.allocate();
+            piece.left = left;
+            left = std::int32_t(piece.page);
+        }
+        n.right = std::int32_t(pieces.front().page);
+        for (std::size_t k = 0; k < pieces.size(); ++k)
+            pieces[k].right = k + 1 < pieces.size() ? std::int32_t(pieces[k + 1].page) : after;
+        if (after != -1)
+            m_store.patchSibling(after, true, std::int32_t(pieces.back().page));
+        write(n);
+        CdxNode &above = at(parent);
+        above.setKey(parent.index, n.lastKey(), n.lastRecno());
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            write(pieces[k]);
+            above.insert(parent.index + 1 + int(k), pieces[k].lastKey(), pieces[k].lastRecno(),
+                         std::uint32_t(pieces[k].page));
+        }
+        parent.changed = true;
+        inserted = parent.index + int(pieces.size());
+    }
+}
+
+void CdxTag::handOverRoot(const CdxNode &root)
+{
+    // A root with one child hands the root over to it, as often as that repeats. The child keeps its bytes:
+    // only its attributes and sibling links change, so a node another writer packed needs no new encoding.
+    std::int64_t page = root.children[0];
+    m_store.release(root.page);
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        const CdxNode child = node(page);
+        if (child.leaf() || child.count() != 1) {
+            m_store.patchHeader(page, std::uint16_t(child.attr | kCdxRootNode), -1, -1);
+            setRoot(page);
             return;
         }
-        PathItem &parent = path[level - 1];
-        at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
-        at(parent).insert(parent.index + 1, right.lastKey(), right.lastRecno(), std::uint32_t(right.page));
-        parent.changed = true;
-        inserted = parent.index + 1;
+        m_store.release(page);
+        page = child.children[0];
     }
+    m_store.damaged(QStringLiteral("zapętlone drzewo znacznika %1").arg(m_info.name));
 }
 
 bool CdxTag::underfull(const CdxNode &n) const
@@ -433,88 +481,46 @@ bool CdxTag::underfull(const CdxNode &n) const
     return n.count() < cdxnode::interiorCapacity(keyLength()) / 4;
 }
 
-void CdxTag::settleAfterRemove(std::vector<PathItem> &path)
+bool CdxTag::mergeWithNeighbour(CdxNode &n, PathItem &parent)
 {
-    for (int level = int(path.size()) - 1; level >= 0; --level) {
-        PathItem &item = path[level];
-        if (!item.changed)
-            return;
-        CdxNode &n = at(item);
-        if (level == 0) {
-            if (!n.leaf() && n.count() == 1) {
-                // A root with one child hands the root over to it, as often as that repeats.
-                CdxNode child = node(n.children[0]);
-                m_store.release(n.page);
-                for (int depth = 0; !child.leaf() && child.count() == 1 && depth < kMaxDepth; ++depth) {
-                    m_store.release(child.page);
-                    child = node(child.children[0]);
-                }
-                child.attr |= kCdxRootNode;
-                child.left = child.right = -1;
-                write(child);
-                setRoot(child.page);
-            } else if (!n.leaf() && n.count() == 0) {
-                n.attr = kCdxRootNode | kCdxLeafNode;
-                write(n);
-            } else {
-                write(n);
-            }
-            return;
-        }
-        PathItem &parent = path[level - 1];
-        if (n.count() == 0) {
-            if (n.left != -1)
-                m_store.patchSibling(n.left, false, n.right);
+    // Join a thin node with a neighbour under the same parent when both fit in one page.
+    CdxNode &above = at(parent);
+    if (parent.index > 0) {
+        CdxNode merged = node(above.children[parent.index - 1]);
+        CdxNode moved = n;
+        moved.moveTail(0, merged);
+        CdxPage encoded;
+        if (cdxnode::encode(merged, pad(), encoded)) {
+            merged.right = n.right;
             if (n.right != -1)
-                m_store.patchSibling(n.right, true, n.left);
+                m_store.patchSibling(n.right, true, std::int32_t(merged.page));
+            write(merged);
             m_store.release(n.page);
-            at(parent).erase(parent.index);
+            above.setKey(parent.index - 1, merged.lastKey(), merged.lastRecno());
+            above.erase(parent.index);
             parent.changed = true;
-            continue;
-        }
-        if (underfull(n)) {
-            // Join a thin node with a neighbour under the same parent when both fit in one page.
-            if (parent.index > 0) {
-                CdxNode merged = node(at(parent).children[parent.index - 1]);
-                CdxNode moved = n;
-                moved.moveTail(0, merged);
-                if (cdxnode::fits(merged, pad())) {
-                    merged.right = n.right;
-                    if (n.right != -1)
-                        m_store.patchSibling(n.right, true, std::int32_t(merged.page));
-                    write(merged);
-                    m_store.release(n.page);
-                    at(parent).setKey(parent.index - 1, merged.lastKey(), merged.lastRecno());
-                    at(parent).erase(parent.index);
-                    parent.changed = true;
-                    continue;
-                }
-            }
-            if (parent.index + 1 < at(parent).count()) {
-                CdxNode right = node(at(parent).children[parent.index + 1]);
-                CdxNode merged = n;
-                CdxNode moved = right;
-                moved.moveTail(0, merged);
-                if (cdxnode::fits(merged, pad())) {
-                    merged.right = right.right;
-                    if (right.right != -1)
-                        m_store.patchSibling(right.right, true, std::int32_t(merged.page));
-                    write(merged);
-                    m_store.release(right.page);
-                    at(parent).setKey(parent.index, merged.lastKey(), merged.lastRecno());
-                    at(parent).erase(parent.index + 1);
-                    parent.changed = true;
-                    continue;
-                }
-            }
-        }
-        write(n);
-        if (compareEntry(at(parent).key(parent.index), at(parent).recnos[parent.index], n.lastKey(), n.lastRecno(),
-                         keyLength()) != 0) {
-            at(parent).setKey(parent.index, n.lastKey(), n.lastRecno());
-            parent.changed = true;
+            return true;
         }
     }
+    if (parent.index + 1 < above.count()) {
+        CdxNode right = node(above.children[parent.index + 1]);
+        CdxNode merged = n;
+        CdxNode moved = right;
+        moved.moveTail(0, merged);
+        CdxPage encoded;
+        if (cdxnode::encode(merged, pad(), encoded)) {
+            merged.right = right.right;
+            if (right.right != -1)
+                m_store.patchSibling(right.right, true, std::int32_t(merged.page));
+            write(merged);
+            m_store.release(right.page);
+            above.setKey(parent.index, merged.lastKey(), merged.lastRecno());
+            above.erase(parent.index + 1);
+            parent.changed = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CdxTag::releaseTree(std::int64_t top)
@@ -559,10 +565,11 @@ std::uint64_t CdxTag::keyCount()
     m_store.damaged(QStringLiteral("zapętlona lista liści znacznika %1").arg(m_info.name));
 }
 
-std::uint64_t CdxTag::verify()
+std::uint64_t CdxTag::verify(bool exactParents, std::vector<std::int64_t> *pages)
 {
     struct Walk {
         CdxTag &tag;
+        bool exactParents;
         std::unordered_set<std::int64_t> seen;
         std::vector<CdxNode> leaves; // headers only are needed, but leaves are small
         int leafDepth = -1;
@@ -586,10 +593,11 @@ std::uint64_t CdxTag::verify()
             for (int i = 0; i < n.count(); ++i) {
                 const std::uint8_t *prev = i > 0 ? n.key(i - 1) : (hasLast && n.leaf() ? lastKey.data() : nullptr);
                 const std::uint32_t prevRecno = i > 0 ? n.recnos[i - 1] : lastRecno;
-                if (prev && compareEntry(prev, prevRecno, n.key(i), n.recnos[i], kl) > 0)
+                if (prev && compareEntry(prev, prevRecno, n.key(i), n.recnos[i], kl, tag.polish()) > 0)
                     fail(QStringLiteral("klucze w złej kolejności"), page);
             }
-            if (n.count() > 0 && bound && compareEntry(n.lastKey(), n.lastRecno(), bound, boundRecno, kl) > 0)
+            if (n.count() > 0 && bound &&
+                compareEntry(n.lastKey(), n.lastRecno(), bound, boundRecno, kl, tag.polish()) > 0)
                 fail(QStringLiteral("klucz węzła nadrzędnego mniejszy niż klucze węzła"), page);
             if (n.leaf()) {
                 if (leafDepth == -1)
@@ -608,14 +616,22 @@ std::uint64_t CdxTag::verify()
             }
             if (n.count() == 0)
                 fail(QStringLiteral("pusty węzeł wewnętrzny"), page);
-            for (int i = 0; i < n.count(); ++i)
+            for (int i = 0; i < n.count(); ++i) {
                 if (!visit(n.children[i], depth + 1, n.key(i), n.recnos[i]))
                     fail(QStringLiteral("pusty liść"), n.children[i]);
+                // A larger parent key still leads every search the right way; only the deep check wants it
+                // equal, as every writer leaves it.
+                if (exactParents && (lastRecno != n.recnos[i] || std::memcmp(lastKey.data(), n.key(i), kl) != 0))
+                    fail(QStringLiteral("klucz węzła nadrzędnego różni się od ostatniego klucza węzła podrzędnego"),
+                         page);
+            }
             return true;
         }
-    } walk{*this, {}, {}, -1, false, {}, 0, 0};
+    } walk{*this, exactParents, {}, {}, -1, false, {}, 0, 0};
 
     walk.visit(m_root, 0, nullptr, 0);
+    if (pages)
+        pages->insert(pages->end(), walk.seen.begin(), walk.seen.end());
     for (std::size_t i = 0; i < walk.leaves.size(); ++i) {
         const std::int32_t left = i == 0 ? -1 : std::int32_t(walk.leaves[i - 1].page);
         const std::int32_t right = i + 1 == walk.leaves.size() ? -1 : std::int32_t(walk.leaves[i + 1].page);
@@ -717,8 +733,8 @@ bool CdxCursor::seek(const QByteArray &key, std::uint32_t recno)
     const int kl = m_tag->keyLength();
     const int len = std::min<int>(key.size(), kl);
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.constData());
-    return descend([k, len, kl, recno](const std::uint8_t *entry, std::uint32_t entryRecno) {
-        const int c = std::memcmp(entry, k, len);
+    return descend([k, len, kl, recno, polish = m_tag->polish()](const std::uint8_t *entry, std::uint32_t entryRecno) {
+        const int c = compareKeys(entry, k, len, polish);
         return c < 0 || (c == 0 && len == kl && entryRecno < recno);
     });
 }
@@ -727,7 +743,9 @@ bool CdxCursor::seekAfter(const QByteArray &prefix)
 {
     const int len = std::min<int>(prefix.size(), m_tag->keyLength());
     const auto *k = reinterpret_cast<const std::uint8_t *>(prefix.constData());
-    return descend([k, len](const std::uint8_t *entry, std::uint32_t) { return std::memcmp(entry, k, len) <= 0; });
+    return descend([k, len, polish = m_tag->polish()](const std::uint8_t *entry, std::uint32_t) {
+        return compareKeys(entry, k, len, polish) <= 0;
+    });
 }
 
 bool CdxCursor::refind()

@@ -43,6 +43,8 @@ public:
     const CdxTagInfo &info() const { return m_info; }
     int keyLength() const { return m_info.keyLength; }
     char pad() const { return cdxkey::padByte(m_info.keyType); }
+    // Character keys sort in the Polish alphabetical order, the other key types byte by byte.
+    bool polish() const { return m_info.keyType == CdxKeyType::Character; }
     // A value cut or padded to the key width with the tag's pad byte.
     QByteArray key(const QByteArray &value) const;
 
@@ -60,7 +62,9 @@ public:
 
     std::uint64_t keyCount();
     // Walks the whole tree and throws a damage error on the first inconsistency; returns the entry count.
-    std::uint64_t verify();
+    // `exactParents` also wants every parent key equal to its child's last key (not only not smaller);
+    // `pages` receives every page of the tree.
+    std::uint64_t verify(bool exactParents = false, std::vector<std::int64_t> *pages = nullptr);
     // Grows with every change, so that cursors know to find their place again.
     std::uint64_t changes() const { return m_changes; }
 
@@ -84,9 +88,13 @@ private:
     template <class Before> std::int64_t findLeaf(Before before, std::vector<PathItem> *path);
     void write(const CdxNode &node);
     std::vector<PathItem> pathTo(const std::uint8_t *key, std::uint32_t recno);
-    void settleAfterInsert(std::vector<PathItem> &path);
-    void settleAfterRemove(std::vector<PathItem> &path);
+    // Writes the changed nodes of `path` from the leaf up: splits what no longer fits, joins what became
+    // thin after a removal, keeps every parent key equal to its child's last key. `inserted` is the leaf
+    // index of an inserted entry, -1 after a removal.
+    void settle(std::vector<PathItem> &path, int inserted);
+    void handOverRoot(const CdxNode &root);
     bool underfull(const CdxNode &node) const;
+    bool mergeWithNeighbour(CdxNode &node, PathItem &parent);
     void releaseTree(std::int64_t root);
     int depthLimit() const;
 

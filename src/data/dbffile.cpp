@@ -131,6 +131,7 @@ void DbfFile::readHeader()
             fileName(),
             QStringLiteral("nieznany format tabeli (bajt wersji 0x%1)").arg(m_version, 2, 16, QLatin1Char('0')));
     m_codePage = h[fmt::kOffCodePage];
+    m_tableFlags = h[fmt::kOffTableFlags];
     // Some writers store years since 1900, others the year modulo 100.
     const int yy = h[fmt::kOffUpdateDate];
     m_lastUpdate = QDate(yy >= 100 ? 1900 + yy : (yy < 80 ? 2000 + yy : 1900 + yy), h[fmt::kOffUpdateDate + 1],
@@ -372,8 +373,33 @@ static QDate headerDate()
     return date;
 }
 
+bool DbfFile::structuralIndex() const
+{
+    return m_tableFlags & fmt::kTableFlagStructuralIndex;
+}
+
+void DbfFile::setStructuralIndex(bool present, bool now)
+{
+    m_structuralIndex = present ? 1 : 0;
+    if (now)
+        writeStructuralIndexFlag();
+}
+
+void DbfFile::writeStructuralIndexFlag()
+{
+    if (m_structuralIndex < 0 || !writable())
+        return;
+    const std::uint8_t flags = m_structuralIndex ? std::uint8_t(m_tableFlags | fmt::kTableFlagStructuralIndex)
+                                                 : std::uint8_t(m_tableFlags & ~fmt::kTableFlagStructuralIndex);
+    if (flags == m_tableFlags)
+        return;
+    m_io->writeAt(fmt::kOffTableFlags, &flags, 1);
+    m_tableFlags = flags;
+}
+
 void DbfFile::touchHeader(bool countChanged)
 {
+    writeStructuralIndexFlag();
     const QDate today = headerDate();
     if (!countChanged && m_dateWritten == today)
         return;

@@ -48,6 +48,11 @@ public:
     QString fileName() const;
     std::uint8_t version() const { return m_version; }
     std::uint8_t codePage() const { return m_codePage; }
+    // The header's flag telling other engines that the table has its structural (same-named) index, so that
+    // they open and maintain it too. What the index layer found is written with the next change of the table
+    // (or at once with `now`, when an index file is made), never by merely looking at a table.
+    bool structuralIndex() const;
+    void setStructuralIndex(bool present, bool now = false);
     QDate lastUpdate() const { return m_lastUpdate; }
     int headerLength() const { return m_headerLength; }
     int recordLength() const { return m_recordLength; }
@@ -88,6 +93,7 @@ private:
     void openMemo();
     void lockOrThrow(std::int64_t offset, const QString &what);
     void touchHeader(bool countChanged);
+    void writeStructuralIndexFlag();
     void notify(std::uint32_t recno, const char *oldRecord, const char *newRecord);
 
     struct Page {
@@ -107,6 +113,8 @@ private:
     bool m_readOnly = false;
     std::uint8_t m_version = 0;
     std::uint8_t m_codePage = 0;
+    std::uint8_t m_tableFlags = 0;
+    int m_structuralIndex = -1; // what the header's flag should say: -1 unknown, else 0 or 1
     QDate m_lastUpdate;
     QDate m_dateWritten;
     int m_headerLength = 0;

@@ -22,6 +22,7 @@ constexpr int kOffHeaderLength = 8;  // uint16 little-endian
 constexpr int kOffRecordLength = 10; // uint16 little-endian
 constexpr int kOffTableFlags = 28;
 constexpr int kOffCodePage = 29;
+constexpr std::uint8_t kTableFlagStructuralIndex = 0x01; // the same-named index opens with the table
 constexpr std::uint8_t kTableFlagMemo = 0x02;
 constexpr std::uint8_t kCodePageWindows1250 = 0xC8;
 

@@ -1,5 +1,6 @@
 #include "data/expr.h"
 
+#include "data/collation.h"
 #include "data/dbffile.h"
 #include "data/switches.h"
 #include "data/textcase.h"
@@ -117,20 +118,23 @@ double parseNumber(const char *p, int width)
     return negative ? -v : v;
 }
 
+// Texts compare in the Polish alphabetical order, as character index keys do; since that order tells
+// texts apart exactly when their bytes differ, equality stays byte for byte.
 int compareText(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     if (n) {
-        if (const int c = std::memcmp(a.data(), b.data(), n))
+        if (const int c = collation::compare(a.data(), b.data(), n))
             return c < 0 ? -1 : 1;
     }
     // The shorter side counts as padded with blanks.
+    const int blank = collation::kWeight[' '];
     for (size_t i = n; i < a.size(); ++i)
         if (a[i] != ' ')
-            return static_cast<unsigned char>(a[i]) < ' ' ? -1 : 1;
+            return collation::kWeight[static_cast<unsigned char>(a[i])] < blank ? -1 : 1;
     for (size_t i = n; i < b.size(); ++i)
         if (b[i] != ' ')
-            return static_cast<unsigned char>(b[i]) < ' ' ? 1 : -1;
+            return collation::kWeight[static_cast<unsigned char>(b[i])] < blank ? 1 : -1;
     return 0;
 }
 

@@ -2,12 +2,14 @@
 #include "app/appcontext.h"
 #include "app/application.h"
 #include "app/document.h"
+#include "app/header.h"
 #include "app/linecolumns.h"
 #include "app/widgets/columnchooser.h"
 #include "config/columnlayout.h"
 #include "config/settings.h"
 #include "data/datamodule.h"
 #include "data/memtable.h"
+#include "data/table.h"
 #include "support/datadir.h"
 #include "support/scriptedprompt.h"
 
@@ -309,18 +311,34 @@ TEST_F(MainWindowTest, ClosingAnUnsavedDocumentAsksFirst)
 {
     const struct {
         Prompt::Button answer;
+        bool customer;
         bool closes;
-    } cases[] = {{Prompt::Button::Cancel, false}, {Prompt::Button::No, true}, {Prompt::Button::Yes, true}};
+        int messages;
+    } cases[] = {{Prompt::Button::Cancel, true, false, 1},
+                 {Prompt::Button::No, false, true, 1},
+                 {Prompt::Button::Yes, true, true, 1},
+                 // Yes with nothing to save it for: the save says why and the document stays on screen.
+                 {Prompt::Button::Yes, false, false, 2}};
     for (const auto &c : cases) {
         open();
+        if (c.customer) {
+            data::Table &k = ctx->dm().tbKontrah;
+            k.append();
+            k.field(u"SKROT"_qs).setString(u"ABC"_qs);
+            k.post();
+            ctx->header().customerPicked(u"ABC"_qs);
+        }
         typeLine(u"A"_qs, u"1"_qs, u"2"_qs); // still being typed: the question sees it
         prompt.shown.clear();
         prompt.answers = {c.answer};
+        const std::uint32_t documents = ctx->dm().tbRejestr.recCount();
         EXPECT_EQ(window->close(), c.closes) << int(c.answer);
-        ASSERT_EQ(prompt.shown.size(), 1);
+        ASSERT_EQ(prompt.shown.size(), c.messages);
         EXPECT_EQ(prompt.shown[0].text, u"Dokument nie został zapisany.\r\nCzy chcesz go zapisać w rejestrze ?"_qs);
         EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Question);
         EXPECT_EQ(window->isVisible(), !c.closes);
+        // Yes saved the document, the line being typed included.
+        EXPECT_EQ(ctx->dm().tbRejestr.recCount() - documents, c.answer == Prompt::Button::Yes && c.customer ? 1u : 0u);
         window.reset();
         ctx.reset();
     }

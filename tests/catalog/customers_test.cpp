@@ -211,6 +211,32 @@ TEST_F(CustomersTest, SearchMovesToTheFirstKeyAtOrAfterTheTypedText)
     }
 }
 
+// Short names in the Polish alphabet's order, as the other programs on the same files list them; a search
+// lands by the same order.
+TEST_F(CustomersTest, ListShowsShortNamesInThePolishAlphabet)
+{
+    const QStringList alphabetical{u"ABC"_qs,  u"ĄBC"_qs,  u"CMA"_qs,  u"ĆMA"_qs,  u"LODZ"_qs,   u"ŁÓDŹ"_qs,
+                                   u"MAKA"_qs, u"MAŁA"_qs, u"MAMA"_qs, u"ZETA"_qs, u"ŹRÓDŁO"_qs, u"ŻABKA"_qs};
+    for (const int i : {7, 11, 0, 3, 9, 5, 1, 10, 2, 8, 4, 6}) {
+        table().append();
+        table().field(u"SKROT"_qs).setString(alphabetical[i]);
+        table().post();
+    }
+    TfrmListaKontrah list(*ctx);
+    run(list, [&] {
+        QAbstractItemModel *model = list.grid()->model();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->index(row, 0).data().toString();
+        EXPECT_EQ(shown, alphabetical);
+        for (const auto &[typed, lands] :
+             {std::pair{"ł", u"ŁÓDŹ"}, {"zf", u"ŹRÓDŁO"}, {"mał", u"MAŁA"}, {"ć", u"ĆMA"}}) {
+            list.searchBox()->setText(QString::fromUtf8(typed)); // keyClicks types ASCII only
+            EXPECT_EQ(current(), QString::fromUtf16(lands)) << typed;
+        }
+    });
+}
+
 TEST_F(CustomersTest, SwitchingTheOrderDoesNotSearchAgain)
 {
     add({{u"ALFA", u"9"}, {u"BETA", u"1"}});

@@ -90,6 +90,28 @@ TEST_F(ProductListTest, OpenedWithATypedNameItSearchesAsUsualAndRefusesToChooseN
     EXPECT_EQ(current(), u"Ser"_qs);
 }
 
+// Names in the Polish alphabet's order (the key is the upper-cased name), whatever order they came in.
+TEST_F(ProductListTest, ListShowsNamesInThePolishAlphabet)
+{
+    const QStringList added{u"Abc"_qs,  u"ąbc"_qs,  u"CMA"_qs,  u"Ćma"_qs,  u"LODZ"_qs,   u"Łódź"_qs,
+                            u"MAKA"_qs, u"mała"_qs, u"Mama"_qs, u"ZETA"_qs, u"Źródło"_qs, u"ŻABKA"_qs};
+    for (const int i : {7, 11, 0, 3, 9, 5, 1, 10, 2, 8, 4, 6})
+        addProduct(added[i], u"23"_qs, u"1"_qs);
+    const QStringList alphabetical{u"Abc"_qs,  u"ąbc"_qs,  u"Chleb"_qs,  u"CMA"_qs,  u"Ćma"_qs,   u"LODZ"_qs,
+                                   u"Łódź"_qs, u"MAKA"_qs, u"mała"_qs,   u"Mama"_qs, u"Masło"_qs, u"Mleko"_qs,
+                                   u"Ser"_qs,  u"ZETA"_qs, u"Źródło"_qs, u"ŻABKA"_qs};
+    TfrmKartotekaTowarow list(*ctx);
+    run(list, [&] {
+        QAbstractItemModel *model = list.findChild<DataGridView *>()->model();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->index(row, 0).data().toString();
+        EXPECT_EQ(shown, alphabetical);
+        list.findChild<QLineEdit *>(u"eSzukaj"_qs)->setText(u"mał"_qs); // keyClicks types ASCII only
+        EXPECT_EQ(current(), u"mała"_qs);
+    });
+}
+
 TEST_F(ProductListTest, DeleteRemovesTheCurrentProductWhereverTheFocusIs)
 {
     TfrmKartotekaTowarow list(*ctx);

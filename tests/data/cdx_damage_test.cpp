@@ -21,7 +21,7 @@ QByteArray goodFile()
 {
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
     for (const char *name : {"NUMER", "DATAF"}) {
-        CdxSorter entries(20);
+        CdxSorter entries(20, true);
         for (std::uint32_t r = 1; r <= 3000; ++r)
             entries.add(cdxkey::character(QByteArray::number(r * 37 % 1009) + name, 20), r);
         file->createTag({name, name, {}, false, false, 20, CdxKeyType::Character}, entries);
@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    QString error;
                                    cdxnode::decode(page, 20, ' ', b.size(), node, error);
                                    node.keys[0] = 0xFF;
-                                   cdxnode::encode(node, ' ', page);
+                                   // The first key now shares nothing with the second, so room is made.
+                                   while (!cdxnode::encode(node, ' ', page))
+                                       node.erase(node.count() - 1);
                                    b.replace(leaf, kCdxPageSize,
                                              QByteArray(reinterpret_cast<const char *>(page.data()), kCdxPageSize));
                                }},

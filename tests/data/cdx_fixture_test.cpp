@@ -4,6 +4,7 @@
 #include "data/cdxerror.h"
 #include "data/cdxkey.h"
 #include "data/cdxnode.h"
+#include "data/cdxsort.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ namespace {
 // The key types of the samples' tags, as an expression compiler would find them from the tables' fields.
 CdxKeyType sampleKeyType(const QString &expression)
 {
-    static const QStringList dates{"orderdate", "shippeddate", "requireddate"};
+    static const QStringList dates{"orderdate", "shippeddate", "requireddate", "datas"};
     static const QStringList integers{"orderid", "employeeid", "shipvia", "categoryid"};
-    static const QStringList numbers{"grade", "student_id"};
+    static const QStringList numbers{"grade", "student_id", "wartosc"};
     const QString e = expression.toLower();
     return dates.contains(e)      ? CdxKeyType::Date
            : integers.contains(e) ? CdxKeyType::Integer
@@ -102,22 +103,27 @@ TEST(CdxFixture, TagsAreNumberedInCreationOrderAndFoundByName)
     EXPECT_FALSE(file->tag(3).info().descending);
 }
 
-// That engine sorted KONTRAH by a Polish collation (ŻABKA before źródło before ĆMA...), not by bytes:
-// such a tag can be walked but not maintained or searched, so the structure check asks for a rebuild.
-TEST(CdxFixture, TagInAForeignCollationIsReportedForRebuild)
+// That engine sorted KONTRAH in the Polish alphabetical order (ĆMA after CMA, ŻABKA after ZETA), as we do:
+// every tag is accepted as it is. The same keys in byte order are found out of order, for a rebuild.
+TEST(CdxFixture, PolishOrderIsAcceptedAndByteOrderIsNot)
 {
     auto file = openFixture(QStringLiteral("REJESTR.cdx"));
-    for (int t = 1; t <= file->tagCount(); ++t) {
-        if (file->tag(t).info().name == QLatin1String("KONTRAH")) {
-            try {
-                file->tag(t).verify();
-                ADD_FAILURE() << "KONTRAH accepted";
-            } catch (const CdxError &e) {
-                EXPECT_TRUE(e.damaged());
-            }
-        } else {
-            EXPECT_NO_THROW(file->tag(t).verify()) << file->tag(t).info().name.toStdString();
-        }
+    for (int t = 1; t <= file->tagCount(); ++t)
+        EXPECT_NO_THROW(file->tag(t).verify()) << file->tag(t).info().name.toStdString();
+
+    auto bytewise = CdxFile::create(std::make_unique<MemoryIndexIo>());
+    CdxSorter entries(1, false);
+    entries.add(QByteArray("Z"), 1);
+    entries.add(QByteArray("\xA5"), 2); // Ą: after Z in bytes, before it in the alphabet
+    bytewise->createTag({"K", "K", {}, false, false, 1, CdxKeyType::Logical}, entries);
+    bytewise->flush();
+    auto reread = cdxtest::openBytes(static_cast<MemoryIndexIo &>(bytewise->io()).bytes(),
+                                     [](const QString &) { return CdxKeyType::Character; });
+    try {
+        reread->tag(1).verify();
+        ADD_FAILURE() << "byte order accepted";
+    } catch (const CdxError &e) {
+        EXPECT_TRUE(e.damaged());
     }
 }
 
@@ -198,11 +204,13 @@ TEST(CdxFixture, IntegerAndDateKeysDecode)
     EXPECT_EQ(cdxkey::dateValue(dates.key().mid(1)), QDate(1996, 7, 4));
 }
 
-// Visual FoxPro's own leaves: decoding and encoding again must give back the same bytes, which shows the
-// bit widths and the dropped leading and trailing bytes are chosen as that writer chooses them.
-class FoxProLeaves : public ::testing::TestWithParam<const char *> {};
+// Leaves other engines wrote: decoding and encoding again gives back the same bytes, which shows the bit
+// widths and the dropped leading and trailing bytes are chosen as those writers choose them. Visual FoxPro
+// packs entries into one or two bytes where the numbers allow; we never go below three, which other
+// engines expect, so such a leaf must come back with the same entries only.
+class ForeignLeaves : public ::testing::TestWithParam<const char *> {};
 
-TEST_P(FoxProLeaves, ReencodeByteForByte)
+TEST_P(ForeignLeaves, ReencodeByteForByte)
 {
     const QByteArray bytes = cdxtest::readAll(fixtureDir() + u'/' + QString::fromLatin1(GetParam()));
     auto file = cdxtest::openBytes(bytes, sampleKeyType);
@@ -229,21 +237,46 @@ TEST_P(FoxProLeaves, ReencodeByteForByte)
                 continue;
             }
             CdxPage again;
-            cdxnode::encode(node, tag.pad(), again);
+            ++leaves;
+            if (original[23] < 3) {
+                // Wider entries may no longer fit one page: the pieces the node is cut into hold it all.
+                std::vector<int> bounds = cdxnode::cuts(node, tag.pad(), false);
+                bounds.insert(bounds.begin(), 0);
+                bounds.push_back(node.count());
+                CdxNode joined;
+                joined.keyLength = node.keyLength;
+                joined.attr = node.attr;
+                for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+                    CdxNode piece = node, tail;
+                    piece.moveTail(bounds[k + 1], tail);
+                    CdxNode middle;
+                    piece.moveTail(bounds[k], middle);
+                    middle.keyLength = node.keyLength;
+                    middle.attr = node.attr;
+                    ASSERT_TRUE(cdxnode::encode(middle, tag.pad(), again)) << tag.info().name.toStdString();
+                    CdxNode back;
+                    ASSERT_TRUE(cdxnode::decode(again, tag.keyLength(), tag.pad(), bytes.size(), back, error));
+                    back.moveTail(0, joined);
+                }
+                EXPECT_EQ(joined.keys, node.keys);
+                EXPECT_EQ(joined.recnos, node.recnos);
+                continue;
+            }
+            ASSERT_TRUE(cdxnode::encode(node, tag.pad(), again));
             const int used = 24 + node.count() * original[23];
             const int keysFrom = used + (original[12] | original[13] << 8);
             EXPECT_TRUE(std::equal(original.begin(), original.begin() + used, again.begin()))
                 << tag.info().name.toStdString() << " leaf " << at;
             EXPECT_TRUE(std::equal(original.begin() + keysFrom, original.end(), again.begin() + keysFrom))
                 << tag.info().name.toStdString() << " leaf " << at;
-            ++leaves;
         }
     }
     EXPECT_GT(leaves, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(VisualFoxPro, FoxProLeaves,
-                         ::testing::Values("customers.cdx", "orders.cdx", "categories.cdx", "issue115.cdx"));
+INSTANTIATE_TEST_SUITE_P(OtherWriters, ForeignLeaves,
+                         ::testing::Values("customers.cdx", "orders.cdx", "categories.cdx", "issue115.cdx",
+                                           "REJESTR.cdx", "../plwin/FX.cdx"));
 
 // Every distinct key of a tag, sought exactly and by a prefix, lands on its first entry in tag order.
 class RejestrSeek : public ::testing::TestWithParam<const char *> {};

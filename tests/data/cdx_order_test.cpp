@@ -24,7 +24,7 @@ struct Fixture {
 Fixture numbers(bool descending)
 {
     Fixture f{CdxFile::create(std::make_unique<MemoryIndexIo>()), nullptr};
-    CdxSorter entries(kWidth);
+    CdxSorter entries(kWidth, true);
     for (const auto &[number, recno] : kNumbers)
         entries.add(cdxkey::character(number, kWidth), recno);
     f.tag = &f.file->createTag({"NUMER", "NUMER", {}, descending, false, kWidth, CdxKeyType::Character}, entries);
@@ -155,7 +155,7 @@ TEST(CdxOrderTest, EndsAndStepsBackFromThem)
     EXPECT_TRUE(order.next());
     EXPECT_EQ(order.recno(), 5u);
 
-    CdxSorter none(kWidth);
+    CdxSorter none(kWidth, true);
     CdxOrder empty(f.file->createTag({"PUSTY", "X", {}, false, false, kWidth, CdxKeyType::Character}, none));
     EXPECT_FALSE(empty.top());
     EXPECT_TRUE(empty.eof());

@@ -493,4 +493,31 @@ TEST_F(CdxTable, IndexFileIsFoundWhateverItsCase)
     EXPECT_EQ(CdxIndex::pathFor(t.filePath()), dir.filePath(QStringLiteral("rejestr.cdx"))); // a new one: lower case
 }
 
+// Header byte 28 tells other engines to open the same-named index with the table (and to keep it up). It is
+// set when the index is made, and follows the index file with the table's next change, never by a look.
+TEST_F(CdxTable, StructuralIndexFlagFollowsTheIndexFile)
+{
+    const QString table = dir.filePath(QStringLiteral("REJESTR.dbf"));
+    auto flag = [&table] { return quint8(cdxtest::readAll(table).at(28)); };
+    EXPECT_EQ(flag(), 0);
+    buildRegister(10);
+    EXPECT_EQ(flag(), 1);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("rejestr.cdx"))));
+    {
+        Table t(engine, QStringLiteral("REJESTR"));
+        t.open();
+        EXPECT_EQ(t.tagCount(), 0);
+        for (t.first(); !t.eof(); t.next()) {
+        }
+        EXPECT_EQ(flag(), 1);
+        t.first();
+        t.edit();
+        t.field(QStringLiteral("KONTRAH")).setString(QStringLiteral("INNY"));
+        t.post();
+        EXPECT_EQ(flag(), 0);
+    }
+    buildRegister(1);
+    EXPECT_EQ(flag(), 1);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/cdxerror.h"
 #include "data/cdxkey.h"
 #include "data/cdxsort.h"
+#include "data/cdxstore.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,15 @@ QByteArray randomKey(QRandomGenerator &rng, CdxKeyType type, int width)
     }
 }
 
-std::vector<cdxtest::Entry> sorted(const std::map<std::uint32_t, QByteArray> &model)
+// The model's entries in tag order: character keys in the Polish alphabetical order, numbers by their bytes.
+std::vector<cdxtest::Entry> sorted(const std::map<std::uint32_t, QByteArray> &model, CdxKeyType type)
 {
     std::vector<cdxtest::Entry> out;
     for (const auto &[recno, key] : model)
         out.emplace_back(key, recno);
-    std::sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end(), [type](const cdxtest::Entry &a, const cdxtest::Entry &b) {
+        return cdxtest::entryLess(a, b, type == CdxKeyType::Character);
+    });
     return out;
 }
 
@@ -92,7 +96,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
     std::uint32_t nextRecno = 1;
     {
         auto file = CdxFile::create(openIndexFile(path, true), c.cachePages);
-        CdxSorter entries(c.keyLength);
+        CdxSorter entries(c.keyLength, c.type == CdxKeyType::Character);
         for (int i = 0; i < c.initial; ++i) {
             model[nextRecno] = randomKey(rng, c.type, c.keyLength);
             entries.add(model[nextRecno], nextRecno);
@@ -101,7 +105,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
         CdxFile::TagDefinition definition{
             QStringLiteral("T"), QStringLiteral("POLE"), {}, c.descending, false, c.keyLength, c.type};
         CdxTag &tag = file->createTag(definition, entries);
-        ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model));
+        ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model, c.type));
         for (int op = 1; op <= c.operations; ++op) {
             const int what = int(rng.bounded(10));
             if (what < 4 || model.empty()) {
@@ -121,7 +125,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
                 }
             }
             if (op % 1000 == 0 || op == c.operations) {
-                ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model)) << "op " << op;
+                ASSERT_EQ(cdxtest::storedEntries(tag), sorted(model, c.type)) << "op " << op;
                 ASSERT_NO_THROW(tag.verify()) << "op " << op;
                 EXPECT_LE(file->cachedPages(), std::max<std::size_t>(c.cachePages, 8));
             }
@@ -131,7 +135,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
     }
     auto reopened = CdxFile::open(openIndexFile(path, false), [&c](const QString &) { return c.type; });
     ASSERT_EQ(reopened->tagCount(), 1);
-    EXPECT_EQ(cdxtest::storedEntries(reopened->tag(1)), sorted(model));
+    EXPECT_EQ(cdxtest::storedEntries(reopened->tag(1)), sorted(model, c.type));
     EXPECT_EQ(reopened->tag(1).info().descending, c.descending);
     EXPECT_NO_THROW(reopened->verify());
 
@@ -141,7 +145,7 @@ TEST_P(Maintenance, MatchesAModelSortedHere)
         GTEST_SKIP() << "perl with XBase::Index (libdbd-xbase-perl) is not installed; independent read skipped";
     ASSERT_FALSE(lines.first().startsWith(QLatin1String("FAILED"))) << lines.first().toStdString();
     EXPECT_EQ(lines.first(), QStringLiteral("TAG T|POLE||%1").arg(c.descending ? "DESC" : "ASC"));
-    const auto expected = sorted(model);
+    const auto expected = sorted(model, c.type);
     ASSERT_EQ(lines.size() - 1, qsizetype(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString key = c.type == CdxKeyType::Character
@@ -168,13 +172,13 @@ TEST(CdxTree, SeveralTagsInOneFileKeepCreationOrderAndSurviveReopen)
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
     const QStringList names{"NUMER", "DATA", "DATA_ODWROTNIE", "DATAPLAT"};
     for (const QString &name : names) {
-        CdxSorter entries(12);
+        CdxSorter entries(12, true);
         for (std::uint32_t r = 1; r <= 300; ++r)
             entries.add(cdxkey::character(QByteArray::number(r % 37), 12), r);
         file->createTag({name, name, {}, name == QLatin1String("DATA"), false, 12, CdxKeyType::Character}, entries);
     }
     // Rebuilding an existing tag keeps its number.
-    CdxSorter again(12);
+    CdxSorter again(12, true);
     again.add(cdxkey::character("X", 12), 7);
     EXPECT_EQ(file->createTag({"data", "INNE", {}, true, false, 12, CdxKeyType::Character}, again).keyCount(), 1u);
     file->flush();
@@ -195,7 +199,7 @@ TEST(CdxTree, OneChangeWritesAFewPagesNotTheTag)
     auto counting = std::make_unique<CountingIo>();
     CountingIo &io = *counting;
     auto file = CdxFile::create(std::move(counting));
-    CdxSorter entries(30);
+    CdxSorter entries(30, true);
     for (std::uint32_t r = 1; r <= 20000; ++r)
         entries.add(cdxkey::character(QByteArray::number(r * 7919 % 20011).rightJustified(6, '0'), 30), r);
     CdxTag &tag = file->createTag({"NUMER", "NUMER", {}, false, false, 30, CdxKeyType::Character}, entries);
@@ -219,7 +223,7 @@ TEST(CdxTree, OneChangeWritesAFewPagesNotTheTag)
 TEST(CdxTree, AppendsInKeyOrderLeaveFullPages)
 {
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
-    CdxSorter none(8);
+    CdxSorter none(8, true);
     CdxTag &tag = file->createTag({"DATAF", "DTOS(DATAF)", {}, false, false, 8, CdxKeyType::Character}, none);
     for (std::uint32_t r = 1; r <= 20000; ++r)
         tag.insert(cdxkey::character(QByteArray::number(20180000 + r / 20), 8), r);
@@ -229,28 +233,118 @@ TEST(CdxTree, AppendsInKeyOrderLeaveFullPages)
     EXPECT_NO_THROW(tag.verify());
 }
 
+// Spilled runs merge back in tag order: bytes for other keys, the Polish alphabet for character keys.
 TEST(CdxTree, SorterSpillsRunsAndMergesThemInOrder)
 {
-    QRandomGenerator rng(7);
-    CdxSorter sorter(6, 64 * 1024); // forces many runs
-    std::vector<cdxtest::Entry> expected;
-    for (std::uint32_t r = 1; r <= 40000; ++r) {
-        const QByteArray key = QByteArray::number(rng.bounded(5000)).leftJustified(6, ' ');
-        sorter.add(key, r);
-        expected.emplace_back(key, r);
+    for (const bool polish : {false, true}) {
+        QRandomGenerator rng(7);
+        CdxSorter sorter(6, polish, 64 * 1024); // forces many runs
+        std::vector<cdxtest::Entry> expected;
+        static const char letters[] = "AZ\xa5\xaf\x8f"
+                                      "az\xb9\xbf 09[";
+        for (std::uint32_t r = 1; r <= 40000; ++r) {
+            QByteArray key(6, ' ');
+            for (int i = 0; i < 3; ++i)
+                key[i] = letters[rng.bounded(int(sizeof letters) - 1)];
+            sorter.add(key, r);
+            expected.emplace_back(key, r);
+        }
+        std::sort(expected.begin(), expected.end(), [polish](const cdxtest::Entry &a, const cdxtest::Entry &b) {
+            return cdxtest::entryLess(a, b, polish);
+        });
+        std::vector<cdxtest::Entry> got;
+        sorter.drain([&got](const std::uint8_t *key, std::uint32_t recno) {
+            got.emplace_back(QByteArray(reinterpret_cast<const char *>(key), 6), recno);
+        });
+        EXPECT_EQ(got, expected) << "polish " << polish;
     }
-    std::sort(expected.begin(), expected.end());
-    std::vector<cdxtest::Entry> got;
-    sorter.drain([&got](const std::uint8_t *key, std::uint32_t recno) {
-        got.emplace_back(QByteArray(reinterpret_cast<const char *>(key), 6), recno);
-    });
-    EXPECT_EQ(got, expected);
+}
+
+// Removing a key can lengthen the leaf: the key after it loses the prefix it shared, here nine bytes that
+// ran into the removed key's blanks, for the four the removed entry gave back. A leaf packed to the brim
+// then splits instead of being written half.
+TEST(CdxTree, RemovalThatLengthensALeafSplitsIt)
+{
+    auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
+    CdxSorter entries(10, true);
+    std::vector<cdxtest::Entry> model;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        const QByteArray head = QByteArray::number(i).rightJustified(3, '0');
+        model.emplace_back(cdxkey::character(head, 10), 2 * i + 1);
+        model.emplace_back(cdxkey::character(head + "      X", 10), 2 * i + 2);
+    }
+    for (const auto &[key, recno] : model)
+        entries.add(key, recno);
+    CdxTag &tag = file->createTag({"K", "K", {}, false, false, 10, CdxKeyType::Character}, entries);
+    for (std::size_t i = 0; i < model.size(); i += 2) {
+        ASSERT_TRUE(tag.remove(model[i].first, model[i].second)) << i;
+        model[i].second = 0;
+    }
+    std::erase_if(model, [](const cdxtest::Entry &e) { return e.second == 0; });
+    EXPECT_EQ(cdxtest::storedEntries(tag), model);
+    EXPECT_NO_THROW(tag.verify(true));
+    file->flush();
+    EXPECT_NO_THROW(cdxtest::openBytes(static_cast<MemoryIndexIo &>(file->io()).bytes())->verify());
+}
+
+// Leaves of one-byte keys: however small the numbers, every entry takes three bytes, so no leaf holds more
+// entries than other engines make room for.
+TEST(CdxTree, LeafEntriesTakeAtLeastThreeBytes)
+{
+    auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
+    CdxSorter entries(1, false);
+    for (std::uint32_t r = 1; r <= 3000; ++r)
+        entries.add(cdxkey::logical(r % 3 == 0), r);
+    CdxTag &tag = file->createTag({"L", "ROZLICZ", {}, false, false, 1, CdxKeyType::Logical}, entries);
+    for (std::uint32_t r = 1; r <= 200; ++r)
+        tag.insert(cdxkey::logical(true), r);
+    file->flush();
+    const QByteArray &bytes = static_cast<MemoryIndexIo &>(file->io()).bytes();
+    auto page = [&bytes](std::int64_t at) {
+        CdxPage p;
+        std::memcpy(p.data(), bytes.constData() + at, kCdxPageSize);
+        return p;
+    };
+    const CdxPage header = page(tag.info().header);
+    std::vector<std::int64_t> pending{header[0] | header[1] << 8 | header[2] << 16 | std::int64_t(header[3]) << 24};
+    int leaves = 0;
+    while (!pending.empty()) {
+        const CdxPage p = page(pending.back());
+        pending.pop_back();
+        CdxNode node;
+        QString error;
+        ASSERT_TRUE(cdxnode::decode(p, 1, '\0', bytes.size(), node, error)) << error.toStdString();
+        if (!node.leaf()) {
+            pending.insert(pending.end(), node.children.begin(), node.children.end());
+            continue;
+        }
+        ++leaves;
+        EXPECT_GE(p[23], 3);
+        EXPECT_LE(node.count(), (kCdxPageSize - 24) / 3);
+    }
+    EXPECT_GT(leaves, 15);
+}
+
+// A node too big for its page is refused outright: nothing of it reaches the file.
+TEST(CdxTree, NodeThatDoesNotFitIsNeverWritten)
+{
+    CdxStore store(std::make_unique<MemoryIndexIo>(QByteArray(4 * kCdxPageSize, '\0')), 8);
+    CdxNode leaf;
+    leaf.keyLength = 240;
+    leaf.attr = kCdxLeafNode | kCdxRootNode;
+    leaf.page = 2 * kCdxPageSize;
+    for (std::uint32_t r = 1; r <= 3; ++r)
+        leaf.insert(leaf.count(), reinterpret_cast<const std::uint8_t *>(QByteArray(240, char('A' + r)).constData()),
+                    r * 100000);
+    EXPECT_THROW(store.writeNode(leaf, ' '), CdxError);
+    store.flush();
+    EXPECT_EQ(static_cast<MemoryIndexIo &>(store.io()).bytes(), QByteArray(4 * kCdxPageSize, '\0'));
 }
 
 TEST(CdxTree, UniqueTagKeepsTheFirstRecordOfAKey)
 {
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
-    CdxSorter entries(4);
+    CdxSorter entries(4, true);
     for (std::uint32_t r = 1; r <= 6; ++r)
         entries.add(cdxkey::character(QByteArray::number(r % 3), 4), r);
     CdxTag &tag = file->createTag({"U", "K", {}, false, true, 4, CdxKeyType::Character}, entries);
@@ -279,7 +373,7 @@ TEST_P(RefusedTags, AreReportedAndLeaveTheFileAsItWas)
     auto file = CdxFile::create(std::make_unique<MemoryIndexIo>());
     file->flush();
     const QByteArray before = static_cast<MemoryIndexIo &>(file->io()).bytes();
-    CdxSorter entries(c.keyLength);
+    CdxSorter entries(c.keyLength, true);
     try {
         file->createTag({c.name, c.expression, {}, false, false, c.keyLength, CdxKeyType::Character}, entries);
         FAIL() << "accepted";

@@ -81,6 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"NAZWA = \"Kow\"", 0, ".T."}, EvalCase{"NAZWA = \"Kow\"", 1, ".F."},
         EvalCase{"NAZWA # \"Kow\"", 0, ".F."}, EvalCase{"norvata->NAZWA = \"Kowalski\"", 1, ".T."},
         EvalCase{"\"b\" > \"abc\"", -1, ".T."}, EvalCase{"NAZWA <= \"Kowalski\"", -1, ".T."},
+        // texts order alphabetically in Polish; equality stays byte for byte
+        EvalCase{"\"ĆMA\" > \"CMA\" .AND. \"ĆMA\" < \"DOM\"", -1, ".T."}, EvalCase{"\"ŻABKA\" > \"ZETA\"", -1, ".T."},
+        EvalCase{"\"ŹRÓDŁO\" < \"ŻABKA\"", -1, ".T."},
+        EvalCase{"\"ŁÓDŹ\" < \"MAKA\" .AND. \"ŁÓDŹ\" > \"LODZ\"", -1, ".T."},
+        EvalCase{"\"MAŁA\" >= \"MAMA\"", -1, ".F."}, EvalCase{"\"ą\" > \"Ż\" .AND. \"ą\" < \"b\"", -1, ".T."},
+        EvalCase{"\"[\" > \"Ż\" .AND. \"[\" < \"a\"", -1, ".T."}, EvalCase{"\"Ś\" <= \"S\"", -1, ".F."},
+        EvalCase{"\"A\" < \"Ab\" .AND. \"A  \" >= \"A\"", -1, ".T."}, EvalCase{"\"Ą\" = \"A\"", -1, ".F."},
         // contained in
         EvalCase{"\"wal\" $ NAZWA", -1, ".T."}, EvalCase{"\"WAL\" $ NAZWA", -1, ".F."},
         EvalCase{"\"\" $ NAZWA", -1, ".F."},

@@ -46,9 +46,11 @@ Prompt::Button MessageBoxPrompt::ask(Icon icon, const QString &text, Buttons but
         qtButtons |= QMessageBox::Yes;
     if (buttons & static_cast<int>(Button::No))
         qtButtons |= QMessageBox::No;
+    if (buttons & static_cast<int>(Button::Retry))
+        qtButtons |= QMessageBox::Retry;
     QMessageBox box(toIcon(icon), caption.isEmpty() ? appTitle() : caption, text, qtButtons, parentFor(m_parent));
     const std::pair<QMessageBox::StandardButton, const char16_t *> polish[] = {
-        {QMessageBox::Yes, u"&Tak"}, {QMessageBox::No, u"&Nie"}, {QMessageBox::Cancel, u"Anuluj"}};
+        {QMessageBox::Yes, u"&Tak"}, {QMessageBox::No, u"&Nie"}, {QMessageBox::Cancel, u"Anuluj"}, {QMessageBox::Retry, u"&Ponów"}};
     for (const auto &[button, text] : polish)
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf16(text));
@@ -59,6 +61,8 @@ Prompt::Button MessageBoxPrompt::ask(Icon icon, const QString &text, Buttons but
         return Button::Yes;
     case QMessageBox::No:
         return Button::No;
+    case QMessageBox::Retry:
+        return Button::Retry;
     default:
         return Button::Cancel;
     }

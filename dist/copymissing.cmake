@@ -1,0 +1,12 @@
+# Copies each of FILES ("|"-separated) into DEST unless a file of that name (in any letter case) is already there.
+cmake_minimum_required(VERSION 3.25)
+file(GLOB present RELATIVE ${DEST} ${DEST}/*)
+string(TOLOWER "${present}" present)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(f IN LISTS FILES)
+    get_filename_component(name ${f} NAME)
+    string(TOLOWER ${name} lower)
+    if(NOT lower IN_LIST present)
+        file(COPY ${f} DESTINATION ${DEST})
+    endif()
+endforeach()
