@@ -13,6 +13,7 @@ trap 'rm -rf "$work"' EXIT
 # A firm with three customers and four products, imported as a user would import them.
 mkdir "$work/data"
 cp "$bin/PLIKI.dbf" "$work/data/"
+cp "$bin/wydruki.txt" "$bin"/*.frf "$work/data/" 2>/dev/null || true # the print types, where built
 printf 'SKROT;NAZWA;NIP;KODMIEJSC;ADRES\nALFA;Alfa Handel sp. z o.o.;526-025-02-74;00-950 Warszawa;ul. Marszałkowska 10\nBETA;Beta Usługi Budowlane Jan Kowalski;123-456-32-18;30-001 Kraków;ul. Długa 5\nGAMMA;Gamma Serwis;;80-001 Gdańsk;ul. Morska 1\n' >"$work/k.csv"
 printf 'NAZWA;STAWKA;CENABR;JM\nMleko 3,2%% 1 l;5;3.49;szt.\nChleb razowy 500 g;5;6.99;szt.\nKawa ziarnista 1 kg;23;79.00;szt.\nUsługa transportowa;23;150.00;km\n' >"$work/t.csv"
 "$bin/norvata-cli" --data "$work/data" import-customers "$work/k.csv" >/dev/null
