@@ -29,9 +29,10 @@ TfrmListaKontrah::TfrmListaKontrah(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmListaKontrah"));
     makeUpperCase(searchBox());
-    rbSkrot = new QRadioButton(QStringLiteral("Skrót"), this);
+    // Alt+S and Alt+N choose the order from the keyboard; the buttons themselves take no focus.
+    rbSkrot = new QRadioButton(QStringLiteral("&Skrót"), this);
     rbSkrot->setObjectName(QStringLiteral("rbSkrot"));
-    rbNIP = new QRadioButton(QStringLiteral("NIP"), this);
+    rbNIP = new QRadioButton(QStringLiteral("&NIP"), this);
     rbNIP->setObjectName(QStringLiteral("rbNIP"));
     for (QRadioButton *rb : {rbSkrot, rbNIP}) {
         rb->setFocusPolicy(Qt::NoFocus);

@@ -101,7 +101,8 @@ CatalogListWindow::CatalogListWindow(AppContext &context, data::Table &table, Op
     body->addWidget(m_grid, 1);
     auto *buttons = new QVBoxLayout;
     for (const char16_t *caption : {u"Dodaj", u"Popraw", u"Usuń", u"Wybierz"}) {
-        auto *b = new QPushButton(QString::fromUtf16(caption), this);
+        // Alt and the first letter presses a button from the keyboard (D, P, U, W).
+        auto *b = new QPushButton(u'&' + QString::fromUtf16(caption), this);
         b->setObjectName(QStringLiteral("btn") + QString::fromUtf16(caption));
         // Buttons leave the focus where it is, in the search box or the grid.
         b->setFocusPolicy(Qt::NoFocus);
@@ -150,7 +151,7 @@ void CatalogListWindow::buildColumnCorner()
 QPushButton *CatalogListWindow::button(const QString &caption) const
 {
     for (QPushButton *b : m_buttons)
-        if (b->text() == caption)
+        if (QString(b->text()).remove(u'&') == caption)
             return b;
     return nullptr;
 }
