@@ -7,8 +7,10 @@
 #include "app/header.h"
 #include "app/linecolumns.h"
 #include "app/registerstore.h"
+#include "app/webupdate.h"
 #include "app/widgets/datagridview.h"
 #include "app/widgets/dateedit.h"
+#include "app/widgets/desktopalert.h"
 #include "app/widgets/fieldgrid.h"
 #include "app/widgets/formstorage.h"
 #include "app/widgets/linklabel.h"
@@ -18,6 +20,7 @@
 #include "catalog/listatowarow.h"
 #include "catalog/productrules.h"
 #include "catalog/towary.h"
+#include "config/konfig.h"
 #include "config/settings.h"
 #include "core/paths.h"
 #include "core/prompt.h"
@@ -56,6 +59,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -130,7 +134,17 @@ TfrmMain::TfrmMain(AppContext &context, QStringList arguments, QWidget *parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // A check still waiting on the network is cut short and its answer dropped; a thread that does not end
+    // in time is left to end with the process.
+    if (m_webCheck) {
+        disconnect(m_webCheck, nullptr, this, nullptr);
+        m_webCheck->requestInterruption();
+        if (m_webCheck->wait(QDeadlineTimer(2000)))
+            delete m_webCheck;
+    }
+}
 
 void TfrmMain::FormCreate()
 {
@@ -200,7 +214,15 @@ void TfrmMain::FormCreate()
     if (m_ctx.settings().readInteger(kMain, QStringLiteral("PELNYEKRAN"), 1) == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    if (m_ctx.settings().readInteger(kMain, QStringLiteral("AKTUALIZACJA_DOSTEPNA"), 0) == 1)
+    tmAktualizacje = new QTimer(this);
+    tmAktualizacje->setObjectName(QStringLiteral("tmAktualizacje"));
+    tmAktualizacje->setInterval(15000);
+    connect(tmAktualizacje, &QTimer::timeout, this, &TfrmMain::tmAktualizacjeTimer);
+    WersjaAlert = new DesktopAlert(this);
+    WersjaAlert->setObjectName(QStringLiteral("WersjaAlert"));
+    connect(WersjaAlert, &DesktopAlert::clicked, this,
+            [this] { QDesktopServices::openUrl(homePage(m_ctx.settings())); });
+    if (updateAvailable(m_ctx.settings()))
         PokazNowaWersje();
 
     chkFPR->setVisible(true);
@@ -303,7 +325,8 @@ void TfrmMain::buildTopPanel(QWidget *top)
                   QStringLiteral("Tutaj właśnie możesz się dowiedzieć kto napisał ten program..."));
     for (QToolButton *b : {btnNowy, btnKonfig, btnRejestr, btnArchiwumWydrukow, LbSpeedButton1})
         row->addWidget(b);
-    connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(this); });
+    connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(homePage(m_ctx.settings()), this); });
+    connect(btnKonfig, &QToolButton::clicked, this, &TfrmMain::btnKonfigClick);
 }
 
 void TfrmMain::buildHeaderPanel(QWidget *header)
@@ -538,6 +561,8 @@ void TfrmMain::FormShow()
 
     if (!m_arguments.isEmpty())
         OtworzPlik(m_arguments.first());
+    if (updateCheckDue(m_ctx.settings(), QDate::currentDate()))
+        tmAktualizacje->start();
     // The line prices are coupled by the document itself; the catalogue's are coupled here.
     attachProductHandlers(m_ctx.dm().tbTowary, document(), m_ctx.settings());
     emit firstShowDone();
@@ -639,7 +664,54 @@ void TfrmMain::btnDrukujClick()
 void TfrmMain::PokazNowaWersje()
 {
     lblNowaWersja->setText(QStringLiteral("  Dostępna jest nowa wersja programu -> ") +
-                           QUrl(QString::fromLatin1(kHomePage)).host());
+                           homePage(m_ctx.settings()).host());
+}
+
+void TfrmMain::btnKonfigClick()
+{
+    NV_TRACE("btnKonfigClick");
+    // What is typed in a cell is part of the lines the calculation mode may recompute.
+    grPozycje->commitEditor();
+    TfrmKonfig dialog(m_ctx, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    WczytajWydruki();
+    setFormatDaty(m_ctx.FormatDaty());
+    m_lineModel->setDecimals(u"ILOSC", quantityDecimals(m_ctx.settings()), quantityDecimals(m_ctx.settings()));
+}
+
+void TfrmMain::tmAktualizacjeTimer()
+{
+    tmAktualizacje->stop();
+    SprawdzAktualizacje();
+    markUpdateChecked(m_ctx.settings(), QDate::currentDate());
+}
+
+void TfrmMain::SprawdzAktualizacje()
+{
+    NV_TRACE("SprawdzAktualizacje");
+    if (m_webCheck)
+        return; // one check a run
+    m_webCheck = new WebCheck(webCheckParams(m_ctx.settings()));
+    // The thread waits until the answer has been handled here.
+    connect(m_webCheck, &WebCheck::WM_WERSJA, this, &TfrmMain::WM_WERSJA, Qt::BlockingQueuedConnection);
+    m_webCheck->start();
+}
+
+void TfrmMain::WM_WERSJA(int wParam)
+{
+    NV_TRACE("WM_WERSJA");
+    if (wParam == 0) {
+        storeUpdateResult(m_ctx.settings(), true);
+        WersjaAlert->popup(QStringLiteral("    Informacja"),
+                           QStringLiteral("Dostępna jest nowa wersja\n programu Norvata.\n"
+                                          "Kliknij tutaj, aby poznać szczegóły."),
+                           30000);
+        PokazNowaWersje();
+    } else if (wParam == 1) {
+        // A note already shown stays until the program ends.
+        storeUpdateResult(m_ctx.settings(), false);
+    }
 }
 
 void TfrmMain::btnPozycjaDodajClick()
@@ -802,7 +874,7 @@ bool TfrmMain::ZapiszRejestr()
 
 void TfrmMain::lbwwwlinkClick()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage)));
+    QDesktopServices::openUrl(homePage(m_ctx.settings()));
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)

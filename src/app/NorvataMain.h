@@ -9,6 +9,8 @@
 
 class AppContext;
 class DataGridView;
+class DesktopAlert;
+class WebCheck;
 class Document;
 class FormStorage;
 class MemTableModel;
@@ -24,6 +26,7 @@ class QAction;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class QTimer;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -47,7 +50,16 @@ public:
     // "Drukuj": the chosen print type prepared, then previewed or printed.
     void btnDrukujClick();
     const QList<PrintType> &ListaWydrukow() const { return m_listaWydrukow; }
+    // The new-version note in the status bar.
     void PokazNowaWersje();
+
+    // "Konfiguracja": the configuration dialog; after "Zapisz" the print types and the date format follow.
+    void btnKonfigClick();
+    // The update check: the timer's one firing starts the check thread and marks the day as checked; the
+    // thread's answer (0 newer, 1 not newer) is handled on this thread.
+    void tmAktualizacjeTimer();
+    void SprawdzAktualizacje();
+    void WM_WERSJA(int wParam);
 
     // "Nowa Faktura": the header's new document, after the line being typed is completed.
     void btnNowyClick();
@@ -155,5 +167,9 @@ private:
     QLabel *lblNowaWersja = nullptr;
     QMenu *pmMain = nullptr;
     QAction *actObliczeniaBrutto = nullptr;
+    // The update check.
+    QTimer *tmAktualizacje = nullptr;
+    DesktopAlert *WersjaAlert = nullptr;
+    WebCheck *m_webCheck = nullptr; // at most one a run, kept until the window goes
     QAction *actKolumnyTabeli = nullptr;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// The about box ("Info") and the maker's home page.
+// The about box ("Info"): the program, its version, the freeware notice and the links to its maker.
 
+class QUrl;
 class QWidget;
 
-inline constexpr const char *kHomePage = "https://www.norvata.pl/";
+inline constexpr const char *kContactMail = "kontakt@norvata.pl";
 
-void showAbout(QWidget *parent);
+void showAbout(const QUrl &homePage, QWidget *parent);

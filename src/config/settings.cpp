@@ -137,6 +137,8 @@ bool Settings::writeString(const QString &section, const QString &key, const QSt
     }
     if (!found)
         s->entries.push_back(Entry{k, v});
+    if (m_batch)
+        return true;
     if (!save()) {
         m_sections = before;
         return false;
@@ -165,11 +167,44 @@ bool Settings::removeKey(const QString &section, const QString &key)
     if (it == s->entries.end())
         return true;
     s->entries.erase(it);
+    if (m_batch)
+        return true;
     if (!save()) {
         m_sections = before;
         return false;
     }
     return true;
+}
+
+void Settings::beginBatch()
+{
+    if (m_batch)
+        return;
+    m_beforeBatch = m_sections;
+    m_batch = true;
+}
+
+bool Settings::commitBatch()
+{
+    if (!m_batch)
+        return true;
+    m_batch = false;
+    if (save()) {
+        m_beforeBatch.clear();
+        return true;
+    }
+    m_sections = std::move(m_beforeBatch);
+    m_beforeBatch.clear();
+    return false;
+}
+
+void Settings::cancelBatch()
+{
+    if (!m_batch)
+        return;
+    m_batch = false;
+    m_sections = std::move(m_beforeBatch);
+    m_beforeBatch.clear();
 }
 
 QStringList Settings::sections() const

@@ -38,6 +38,13 @@ public:
     // Reads the file again, dropping what is held in memory.
     void reload();
 
+    // Writes between beginBatch and commitBatch are held in memory and reach the file in one write, so a
+    // set of values saved together (the configuration dialog's) is never half in the file. A failed
+    // commit puts the store back as it was before the batch and returns false; so does cancelBatch.
+    void beginBatch();
+    bool commitBatch();
+    void cancelBatch();
+
 private:
     struct Entry {
         QString key; // empty for a line that is not key=value (a comment), kept as it stood
@@ -55,4 +62,6 @@ private:
 
     QString m_path;
     std::vector<Section> m_sections; // the first one, with an empty name, holds lines before any section
+    bool m_batch = false;
+    std::vector<Section> m_beforeBatch;
 };

@@ -130,4 +130,30 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheStoredValue)
     EXPECT_EQ(blocked.readInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 1), 1);
 }
 
+TEST_F(SettingsTest, ABatchReachesTheFileInOneWriteOrNotAtAll)
+{
+    Settings s(path());
+    ASSERT_TRUE(s.writeInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 5));
+    const QByteArray before = readAll(path());
+    s.beginBatch();
+    ASSERT_TRUE(s.writeString(u"frmMain"_qs, u"fNazwa"_qs, u"Firma"_qs));
+    ASSERT_TRUE(s.writeInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 6));
+    EXPECT_EQ(readAll(path()), before); // nothing in the file yet, the store already answers with the new values
+    EXPECT_EQ(s.readInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 1), 6);
+    ASSERT_TRUE(s.commitBatch());
+    EXPECT_EQ(Settings(path()).readString(u"frmMain"_qs, u"fNazwa"_qs), u"Firma"_qs);
+    EXPECT_EQ(Settings(path()).readInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 1), 6);
+
+    // A cancelled batch, and one whose file cannot be written, put the store back as it was.
+    s.beginBatch();
+    s.writeInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 7);
+    s.cancelBatch();
+    EXPECT_EQ(s.readInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 1), 6);
+    Settings blocked(dir.filePath(QStringLiteral("missing-dir/norvata.ini")));
+    blocked.beginBatch();
+    blocked.writeInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 8);
+    EXPECT_FALSE(blocked.commitBatch());
+    EXPECT_EQ(blocked.readInteger(u"frmMain"_qs, u"NumerFaktury"_qs, 1), 1);
+}
+
 } // namespace

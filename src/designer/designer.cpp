@@ -1,0 +1,6 @@
+#include "designer/designer.h"
+
+bool openDesigner(AppContext &, const QString &, QWidget *)
+{
+    return false;
+}
