@@ -7,6 +7,7 @@
 #include "app/widgets/fieldgrid.h"
 #include "catalog/frmkontrah.h"
 #include "catalog/towary.h"
+#include "config/konfig.h"
 #include "config/settings.h"
 #include "data/datamodule.h"
 #include "data/memtable.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -187,6 +189,17 @@ TEST_F(SmallScreenTest, CatalogueDialogsFitTheSmallestScreen)
         EXPECT_TRUE(shownWhole(w, &customer));
     customer.reject();
     customers.cancel();
+
+    // The configuration dialog, with its fixed border, fits too; "Zapisz" is reached before "Anuluj".
+    TfrmKonfig konfig(*ctx, window.get());
+    konfig.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(konfig.width(), 740);
+    EXPECT_LE(konfig.height(), 400 - 30);
+    auto *zapisz = konfig.findChild<QPushButton *>(u"btnZapisz"_qs);
+    ASSERT_NE(zapisz, nullptr);
+    EXPECT_EQ(zapisz->nextInFocusChain(), konfig.findChild<QPushButton *>(u"btnAnuluj"_qs));
+    konfig.reject();
 
     ctx->document().addLine();
     TfrmTowary line(*ctx, window.get());
