@@ -331,6 +331,14 @@ TEST_F(KeyboardTest, DatesAreTypedWholeAndLeftWithOneTab)
     type(u"3.2027"_qs);
     key(Qt::Key_Tab);
     EXPECT_EQ(date->date(), QDate(2027, 3, 31));
+
+    // A date set while the user was typing (a new document) wins over the unfinished text.
+    date->setFocus();
+    type(u"1312"_qs);
+    date->setDate(QDate(2030, 1, 1));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(date->date(), QDate(2030, 1, 1));
+    EXPECT_EQ(date->text(), u"2030-01-01"_qs);
 }
 
 TEST_F(KeyboardTest, TheFocusedControlAlwaysShowsItsFrame)

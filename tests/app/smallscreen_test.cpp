@@ -6,6 +6,7 @@
 #include "app/widgets/datagridview.h"
 #include "app/widgets/fieldgrid.h"
 #include "catalog/frmkontrah.h"
+#include "catalog/listakontrah.h"
 #include "catalog/towary.h"
 #include "config/konfig.h"
 #include "config/settings.h"
@@ -18,6 +19,8 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +173,30 @@ TEST_F(SmallScreenTest, MaximisedTheNameColumnTakesTheSpareWidth)
     window->resize(1366, 768);
     QTest::qWait(50);
     EXPECT_EQ(grid->columnLayout().first().width, 250);
+}
+
+TEST_F(SmallScreenTest, APlacementKeptOnALargerScreenIsFittedToThisOne)
+{
+    ASSERT_TRUE(installDictionary(dir.path()));
+    {
+        Settings settings(dir.filePath(u"norvata.ini"_qs));
+        settings.writeInteger(u"frmMain"_qs, u"PELNYEKRAN"_qs, 0);
+        for (const char *section : {"frmMain", "kontrah"}) {
+            const QString s = QString::fromLatin1(section);
+            settings.writeInteger(s, u"Left"_qs, 100);
+            settings.writeInteger(s, u"Top"_qs, 50);
+            settings.writeInteger(s, u"Width"_qs, 2400);
+            settings.writeInteger(s, u"Height"_qs, 1600);
+        }
+    }
+    ctx = std::make_unique<AppContext>(dir.path(), prompt);
+    window = std::make_unique<TfrmMain>(*ctx, QStringList{});
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed = window->frameGeometry();
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                         << placed.height();
+    TfrmListaKontrah list(*ctx, window.get());
+    EXPECT_TRUE(screen.contains(list.frameGeometry())) << list.width() << "x" << list.height();
 }
 
 TEST_F(SmallScreenTest, CatalogueDialogsFitTheSmallestScreen)

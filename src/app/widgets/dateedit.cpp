@@ -14,9 +14,18 @@ bool isDateCharacter(QChar c)
 
 } // namespace
 
-DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent) {}
+DateEdit::DateEdit(QWidget *parent) : DateEdit(QDate(2000, 1, 1), parent) {}
 
-DateEdit::DateEdit(QDate date, QWidget *parent) : QDateEdit(date, parent) {}
+DateEdit::DateEdit(QDate date, QWidget *parent) : QDateEdit(date, parent)
+{
+    // A date set from outside while the user was typing (a new document) wins over the unfinished text.
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!m_committing) {
+            m_typing = false;
+            m_typed.clear();
+        }
+    });
+}
 
 QString DateEdit::invalidDateMessage(const QString &typed)
 {
@@ -52,8 +61,11 @@ bool DateEdit::commitTyped()
         return true;
     if (m_typed.trimmed().isEmpty()) {
         // Everything erased: a field that can be blank becomes blank, any other keeps its date.
-        if (!specialValueText().isEmpty())
+        if (!specialValueText().isEmpty()) {
+            m_committing = true;
             setDate(minimumDate());
+            m_committing = false;
+        }
         stopTyping();
         return true;
     }
@@ -62,7 +74,9 @@ bool DateEdit::commitTyped()
         return false;
     m_typing = false;
     m_typed.clear();
+    m_committing = true;
     setDate(*typed);
+    m_committing = false;
     stopTyping(); // the same date typed again changes nothing, and the text must still be redrawn
     return true;
 }

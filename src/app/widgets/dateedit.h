@@ -33,5 +33,6 @@ private:
     void stopTyping();
 
     bool m_typing = false;
+    bool m_committing = false;
     QString m_typed;
 };
