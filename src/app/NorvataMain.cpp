@@ -33,6 +33,7 @@
 #include "print/preview.h"
 #include "print/printout.h"
 #include "print/wydruk.h"
+#include "register/rejestr.h"
 #include "report/engine.h"
 #include "report/templateio.h"
 
@@ -327,6 +328,7 @@ void TfrmMain::buildTopPanel(QWidget *top)
         row->addWidget(b);
     connect(LbSpeedButton1, &QToolButton::clicked, this, [this] { showAbout(homePage(m_ctx.settings()), this); });
     connect(btnKonfig, &QToolButton::clicked, this, &TfrmMain::btnKonfigClick);
+    connect(btnRejestr, &QToolButton::clicked, this, &TfrmMain::btnRejestrClick);
 }
 
 void TfrmMain::buildHeaderPanel(QWidget *header)
@@ -356,6 +358,9 @@ void TfrmMain::buildHeaderPanel(QWidget *header)
     };
     eDataSprzedazy = dateEdit(QStringLiteral("eDataSprzedazy"));
     eDataSprzedazy2 = dateEdit(QStringLiteral("eDataSprzedazy2"));
+    // A reopened document without a second sale date shows the field blank: its lowest date means none.
+    eDataSprzedazy2->setMinimumDate(QDate(1900, 1, 1));
+    eDataSprzedazy2->setSpecialValueText(QStringLiteral(" "));
     chkData2 = new QCheckBox(QStringLiteral("Dodatkowa data"), header);
     chkData2->setObjectName(QStringLiteral("chkData2"));
     chkData2->setToolTip(QStringLiteral("Dodatkowa data sprzedaży"));
@@ -774,7 +779,9 @@ void TfrmMain::bindHeader()
     connect(actOdbiorca, &QAction::triggered, this, [this] { eOdbiorcaButtonClick(); });
     connect(eNrFaktury, &QLineEdit::textChanged, &h, &DocumentHeader::setNumer);
     connect(eDataSprzedazy, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy);
-    connect(eDataSprzedazy2, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy2);
+    connect(eDataSprzedazy2, &QDateEdit::dateChanged, &h, [this, &h](QDate date) {
+        h.setDataSprzedazy2(date == eDataSprzedazy2->minimumDate() ? QDate() : date);
+    });
     connect(eDataFaktury, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataFaktury);
     connect(chkData2, &QCheckBox::toggled, &h, &DocumentHeader::setDodatkowaData);
     connect(chkTrzymajDate, &QCheckBox::toggled, &h, &DocumentHeader::setTrzymajDate);
@@ -823,6 +830,8 @@ void TfrmMain::showHeader()
                               {eDataFaktury, h.dataFaktury()}})
         if (date.isValid())
             edit->setDate(date);
+    if (!h.dataSprzedazy2().isValid())
+        eDataSprzedazy2->setDate(eDataSprzedazy2->minimumDate());
     chkData2->setChecked(h.dodatkowaData());
     eDataSprzedazy2->setVisible(h.dodatkowaData());
     chkTrzymajDate->setChecked(h.trzymajDate());
@@ -853,6 +862,20 @@ void TfrmMain::eOdbiorcaButtonClick(const QString &search)
             m_ctx.header().customerPicked(m_ctx.dm().tbKontrah.field(QStringLiteral("SKROT")).asString());
         return true;
     });
+}
+
+void TfrmMain::btnRejestrClick()
+{
+    NV_TRACE("btnRejestrClick");
+    // A line still being typed belongs to the document the register may replace.
+    if (!lineCommand([&] { document().completeLine(); }))
+        return;
+    NorvataApplication::guarded([&] {
+        TfrmRejestr browser(m_ctx, this);
+        browser.exec();
+        return true;
+    });
+    grPozycje->setFocus();
 }
 
 void TfrmMain::btnZapisRejestrClick()

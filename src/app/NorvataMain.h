@@ -118,6 +118,8 @@ private:
     // "Zapisz w rejestrze": the document into the register; false when it was not saved (the user has
     // been told why).
     void btnZapisRejestrClick();
+    // "Rejestr": the register browser; a document it opens comes into this window.
+    void btnRejestrClick();
     bool ZapiszRejestr();
     Document &document();
 

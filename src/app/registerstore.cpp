@@ -7,12 +7,14 @@
 #include "core/prompt.h"
 #include "core/trace.h"
 #include "data/datamodule.h"
+#include "data/dbffile.h"
 #include "data/engineerror.h"
+#include "data/journal.h"
 #include "data/memtable.h"
 #include "data/table.h"
+#include "data/writelock.h"
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -261,9 +263,24 @@ bool RegisterStore::ZapiszRejestr()
 
     const Money fpr = doc.NaliczajFPR() ? doc.fprCharge() : Money();
     try {
+        // All or nothing: the old document's removal, the new header and every line are one change of
+        // the register (part of a larger one, such as the demo firm, when one runs).
+        data::Change change(QStringLiteral("zapis dokumentu %1 w rejestrze").arg(numer),
+                            {rejestr.get(), pozycje.get()});
+        // The change holds the data directory: what another process may have saved since the question is
+        // read again, and the register as it is now decides.
+        const std::uint32_t now =
+            seekExact(*rejestr, QStringLiteral("NUMER"), QStringLiteral("NUMER"), numer) ? rejestr->recNo() : 0;
+        if (now != replaced)
+            throw data::EngineError(
+                QStringLiteral("Inny proces programu Norvata zmienił w międzyczasie w rejestrze dokument o numerze "
+                               "%1.\r\nDokument nie został zapisany.")
+                    .arg(numer));
+
         if (replaced) {
             // The old lines go first, then the old header.
-            seekExact(*pozycje, QStringLiteral("NUMER"), QStringLiteral("NUMER"), numer);
+            pozycje->setFilter({});
+            pozycje->setOrder(QStringLiteral("NUMER"));
             const QString key = fullKey(*pozycje, QStringLiteral("NUMER"), numer);
             pozycje->setScope(key, key);
             for (pozycje->first(); !pozycje->eof();)
@@ -316,6 +333,7 @@ bool RegisterStore::ZapiszRejestr()
             p.field(QStringLiteral("STAWKA")).setString(l.stawka);
             p.post();
         }
+        change.commit();
     } catch (const data::EngineError &e) {
         for (data::Table *h : {rejestr.get(), pozycje.get()})
             if (h->isOpen() && h->state() != data::Table::State::Browse)
@@ -392,13 +410,18 @@ void RegisterStore::DeleteDocument(data::Table &rejestr)
 {
     NV_TRACE("DeleteDocument");
     const QString numer = rejestr.field(QStringLiteral("NUMER")).asString();
+    const std::uint32_t recno = rejestr.recNo();
     const auto pozycje = companion(m_ctx.dm().tbFakturyPoz);
-    // Lines first, then the header.
+    data::Change change(QStringLiteral("usunięcie dokumentu %1 z rejestru").arg(numer), {&rejestr, pozycje.get()});
+    // Lines first, then the header; under the change the records are as they are now.
     pozycje->setOrder(QStringLiteral("NUMER"));
     const QString key = fullKey(*pozycje, QStringLiteral("NUMER"), numer);
     pozycje->setScope(key, key);
     for (pozycje->first(); !pozycje->eof();)
         pozycje->deleteRecord();
     pozycje->setScope({}, {});
-    rejestr.deleteRecord();
+    rejestr.goTo(recno);
+    if (!rejestr.isDeleted())
+        rejestr.deleteRecord();
+    change.commit();
 }

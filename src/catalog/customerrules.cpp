@@ -4,6 +4,8 @@
 #include "data/textcase.h"
 #include "print/funkcje.h"
 
+#include <QFileInfo>
+
 QString newCustomerPlace(const Settings &settings)
 {
     return settings.readString(QStringLiteral("frmMain"), QStringLiteral("fKontrahMiejsc"));
@@ -23,10 +25,10 @@ QUrl mailtoUrl(const QString &email)
 
 CsvImport::RowHook customerImportHook(const QString &place)
 {
-    return [place](QHash<QString, QString> &values, QStringList &warnings) {
+    return [place](QHash<QString, QString> &values, QStringList &warnings, bool updating) {
         if (values.contains(QStringLiteral("SKROT")))
             values[QStringLiteral("SKROT")] = data::polishUpper(values.value(QStringLiteral("SKROT")));
-        if (values.value(QStringLiteral("KODMIEJSC")).trimmed().isEmpty() && !place.isEmpty())
+        if (!updating && values.value(QStringLiteral("KODMIEJSC")).trimmed().isEmpty() && !place.isEmpty())
             values[QStringLiteral("KODMIEJSC")] = place;
         const QString nip = values.value(QStringLiteral("NIP")).trimmed();
         if (!nip.isEmpty() && !CheckNIP(nip))
@@ -35,9 +37,14 @@ CsvImport::RowHook customerImportHook(const QString &place)
     };
 }
 
-ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes)
+ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes, bool update,
+                             const QString &fileName)
 {
-    CsvImport import(kontrah);
+    CsvImport import(kontrah,
+                     fileName.isEmpty()
+                         ? QStringLiteral("import kontrahentów")
+                         : QStringLiteral("import kontrahentów z pliku %1").arg(QFileInfo(fileName).fileName()));
     import.setRowHook(customerImportHook(newCustomerPlace(settings)));
+    import.setKey(QStringLiteral("SKROT"), update);
     return import.run(fileBytes);
 }

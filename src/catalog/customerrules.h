@@ -17,8 +17,11 @@ QString newCustomerPlace(const Settings &settings);
 QUrl mailtoUrl(const QString &email);
 
 // A row of an imported customer file: SKROT upper-cased by the engine's UPPER rule, an empty or missing
-// KODMIEJSC given `place`, and a NIP that fails CheckNIP kept with a warning.
+// KODMIEJSC of a new customer given `place`, and a NIP that fails CheckNIP kept with a warning.
 CsvImport::RowHook customerImportHook(const QString &place);
 
-// Imports a customer file into the open customer table by the rules above: all rows or none.
-ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes);
+// Imports a customer file into the open customer table by the rules above: all rows or none. A short name
+// (SKROT) that repeats in the file, or that a customer already has, makes the row bad; with `update` a row
+// whose short name a customer has changes that customer instead. `fileName` names the change for the journal.
+ImportResult importCustomers(data::Table &kontrah, const Settings &settings, const QByteArray &fileBytes,
+                             bool update = false, const QString &fileName = {});

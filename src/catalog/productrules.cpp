@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "data/table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -69,6 +70,22 @@ Money products::netFromGross(Money gross, int rate)
     if (factorRaw(rate) == 0)
         rate = 0;
     return Money::fromRaw(toRaw(divideEven(static_cast<__int128>(gross.raw()) * Money::Scale, factorRaw(rate))));
+}
+
+int products::rateOf(const QString &stawka)
+{
+    return Document::rateOf(stawka);
+}
+
+bool products::isKnownRate(const QString &stawka)
+{
+    const QString t = stawka.trimmed().toLower();
+    if (t.isEmpty() || t == u"zw" || t == u"np" || t == u"oo")
+        return true;
+    bool ok = false;
+    const int percent = t.toInt(&ok);
+    return ok && t.size() <= 3 && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) &&
+           percent >= 0 && percent <= 100;
 }
 
 void products::derivePrice(data::Table &t, bool fromNet)

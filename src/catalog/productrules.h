@@ -20,6 +20,12 @@ namespace products {
 Money grossFromNet(Money net, int rate);
 Money netFromGross(Money gross, int rate);
 
+// The rate as a number, as the catalogue reads it (Document::rateOf).
+int rateOf(const QString &stawka);
+// Rates the catalogue knows: none (empty), a whole number of percent from 0 to 100, or one of the words zw,
+// np and oo (any letter case). Anything else ("abc", "23%", "-5") would silently count as 0 %.
+bool isKnownRate(const QString &stawka);
+
 // Writes the current product's other price from the one named (CENAN or CENABR, as the field keeps it),
 // by the product's rate.
 void derivePrice(data::Table &tbTowary, bool fromNet);

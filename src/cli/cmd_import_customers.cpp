@@ -11,11 +11,21 @@
 
 int runImportCustomers(CliContext &ctx, const QStringList &args)
 {
-    if (args.size() != 1)
+    QStringList files;
+    bool update = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--update"))
+            update = true;
+        else if (a.startsWith(QLatin1String("--")))
+            return usageError(ctx, QStringLiteral("import-customers: unknown option ") + a);
+        else
+            files << a;
+    }
+    if (files.size() != 1)
         return usageError(ctx, QStringLiteral("import-customers: podaj jeden plik CSV / give one CSV file"));
-    QFile file(args.first());
+    QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly)) {
-        ctx.err << "Nie mogę odczytać pliku " << args.first() << ": " << file.errorString() << '\n';
+        ctx.err << "Nie mogę odczytać pliku " << files.first() << ": " << file.errorString() << '\n';
         return ExitFailed;
     }
     const QByteArray bytes = file.readAll();
@@ -25,9 +35,11 @@ int runImportCustomers(CliContext &ctx, const QStringList &args)
     const Settings settings(paths::resolve(ctx.dataDir, QStringLiteral("norvata.ini")));
     ImportResult result;
     try {
-        // The structure check creates or upgrades the table before it opens, as at the program's start.
+        // A change a stopped process left is undone first; the structure check creates or upgrades the table
+        // before it opens, as at the program's start.
+        dm.recoverChanges();
         dm.tbKontrah.open();
-        result = importCustomers(dm.tbKontrah, settings, bytes);
+        result = importCustomers(dm.tbKontrah, settings, bytes, update, files.first());
         dm.tbKontrah.close();
     } catch (const data::EngineError &e) {
         ctx.err << "Błąd: " << e.message() << '\n';
@@ -43,5 +55,7 @@ int runImportCustomers(CliContext &ctx, const QStringList &args)
         return ExitFailed;
     }
     ctx.out << "Zaimportowano kontrahentów: " << result.imported << '\n';
+    if (update)
+        ctx.out << "Zaktualizowano kontrahentów: " << result.updated << '\n';
     return ExitOk;
 }

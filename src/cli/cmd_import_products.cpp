@@ -35,8 +35,9 @@ int runImportProducts(CliContext &ctx, const QStringList &args)
     TDM dm(ctx.dataDir, prompt);
     ImportResult result;
     try {
-        dm.tbTowary.open(); // through the structure check, as the program opens it
-        result = importProducts(dm.tbTowary, settings, bytes);
+        dm.recoverChanges(); // a change a stopped process left is undone first
+        dm.tbTowary.open();  // through the structure check, as the program opens it
+        result = importProducts(dm.tbTowary, settings, bytes, args.first());
         dm.tbTowary.close();
     } catch (const std::exception &e) {
         ctx.err << "błąd: " << QString::fromUtf8(e.what()) << '\n';

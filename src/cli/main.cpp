@@ -16,6 +16,10 @@ int runCheck(CliContext &ctx, const QStringList &args);
 int runCalc(CliContext &ctx, const QStringList &args);
 int runImportCustomers(CliContext &ctx, const QStringList &args);
 int runImportProducts(CliContext &ctx, const QStringList &args);
+int runImportInvoice(CliContext &ctx, const QStringList &args);
+int runRegister(CliContext &ctx, const QStringList &args);
+int runPay(CliContext &ctx, const QStringList &args);
+int runDemo(CliContext &ctx, const QStringList &args);
 int runPrint(CliContext &ctx, const QStringList &args);
 
 namespace {
@@ -32,18 +36,30 @@ const CliCommand kCommands[] = {
      "--verify checks every tag against its records and rebuilds what is wrong (exit 1 when it found any)",
      runCheck},
     {"calc", "FILE.json|-", "oblicza pozycje, podsumowanie VAT i wartość dokumentu / computes a document", runCalc},
-    {"import-customers", "FILE.csv",
-     "kontrahenci z pliku CSV, wszystkie wiersze albo żaden / customers from a CSV file, all rows or none",
+    {"import-customers", "FILE.csv [--update]",
+     "kontrahenci z pliku CSV, wszystkie wiersze albo żaden (--update: zmienia kontrahentów o tym samym skrócie) / "
+     "customers from a CSV file, all rows or none",
      runImportCustomers},
     {"import-products", "FILE.csv", "importuje cennik do kartoteki towarów / imports a price list into the products",
      runImportProducts},
+    {"import-invoice", "FILE.json|- [--replace]",
+     "zapisuje dokument w rejestrze, numer już zapisany tylko z --replace / saves a document to the register",
+     runImportInvoice},
+    {"register", "[--from yyyy-MM-dd --to yyyy-MM-dd [--field DATAF|DATAPLAT]] [--paid|--unpaid] [--order TAG]",
+     "rejestr dokumentów jako CSV z sumami / the register as CSV with its sums", runRegister},
+    {"pay", "NUMER AMOUNT", "zapisuje wpłatę na dokument / records a payment against a document", runPay},
+    {"demo", "--documents N [--seed S]",
+     "przykładowa firma w pustym katalogu danych / fills an empty data directory with a sample firm", runDemo},
     {"print", "NUMER [--type NAME | --template FILE] [--pdf OUT.pdf] [--frp OUT.frp]",
      "drukuje zapisany dokument do PDF lub .frp / prints a saved document (default: the first print type)",
      runPrint},
     {nullptr, nullptr, nullptr, nullptr}, // sentinel keeps the table valid while commands are added
 };
 
-std::span<const CliCommand> commands() { return {kCommands, std::size(kCommands) - 1}; }
+std::span<const CliCommand> commands()
+{
+    return {kCommands, std::size(kCommands) - 1};
+}
 
 void printHelp(QTextStream &out)
 {
@@ -55,14 +71,16 @@ void printHelp(QTextStream &out)
         << "  --help       print this help\n\n"
         << "Commands:\n";
     for (const CliCommand &c : commands())
-        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary << '\n';
+        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' ' << c.usage << "\n      " << c.summary
+            << '\n';
 }
 
 } // namespace
 
 int usageError(CliContext &ctx, const QString &message)
 {
-    ctx.err << "norvata-cli: " << message << '\n' << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
+    ctx.err << "norvata-cli: " << message << '\n'
+            << "Usage: norvata-cli [--data DIR] COMMAND [ARGS...]  (see --help)\n";
     ctx.err.flush();
     return ExitUsage;
 }

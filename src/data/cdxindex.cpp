@@ -90,58 +90,81 @@ void writeValue(const Expression &key, const ExprContext &ctx, int width, std::v
 
 class CdxIndex::TagOrder final : public Order {
 public:
-    TagOrder(std::shared_ptr<CdxIndex> index, int tag)
-        : m_index(std::move(index)), m_t(std::size_t(tag - 1)), m_tag(m_index->m_cdx->tag(tag)), m_order(m_tag)
+    TagOrder(std::shared_ptr<CdxIndex> index, int tag) : m_index(std::move(index)), m_t(std::size_t(tag - 1))
     {
+        attach();
     }
 
-    std::uint32_t first() override { return answer(m_order.top()); }
-    std::uint32_t last() override { return answer(m_order.bottom()); }
+    std::uint32_t first() override { return answer(current().top()); }
+    std::uint32_t last() override { return answer(current().bottom()); }
 
     std::uint32_t next(std::uint32_t from, const char *record) override
     {
         if (!placeOn(from, record))
-            return answer(m_order.valid()); // already on what follows where the record would stand
-        return answer(m_order.next());
+            return answer(m_order->valid()); // already on what follows where the record would stand
+        return answer(m_order->next());
     }
 
     std::uint32_t prior(std::uint32_t from, const char *record) override
     {
-        if (!placeOn(from, record) && !m_order.valid())
-            return answer(m_order.bottom());
-        return answer(m_order.prior());
+        if (!placeOn(from, record) && !m_order->valid())
+            return answer(m_order->bottom());
+        return answer(m_order->prior());
     }
 
     std::uint32_t seek(const QByteArray &key, bool softSeek, bool exact, bool *found) override
     {
-        const bool hit = m_order.seek(m_index->soughtKey(m_t, key), softSeek, exact);
+        const bool hit = current().seek(m_index->soughtKey(m_t, key), softSeek, exact);
         if (found)
             *found = hit;
-        return answer(m_order.valid());
+        return answer(m_order->valid());
     }
 
     void setScope(const QByteArray &low, const QByteArray &high) override
     {
-        m_order.setScope(low.isEmpty() ? QByteArray() : m_index->soughtKey(m_t, low),
-                         high.isEmpty() ? QByteArray() : m_index->soughtKey(m_t, high));
+        m_low = low.isEmpty() ? QByteArray() : m_index->soughtKey(m_t, low);
+        m_high = high.isEmpty() ? QByteArray() : m_index->soughtKey(m_t, high);
+        current().setScope(m_low, m_high);
     }
 
     bool keyMatches(std::uint32_t recno, const char *record, const QByteArray &key, bool exact) override
     {
+        current();
         QByteArray own;
         if (!m_index->keyOf(m_t, record, recno, own))
             return false;
         const QByteArray sought = m_index->soughtKey(m_t, key);
-        if (exact || m_tag.info().keyType != CdxKeyType::Character)
-            return own == m_tag.key(sought);
+        if (exact || m_tag->info().keyType != CdxKeyType::Character)
+            return own == m_tag->key(sought);
         return own.startsWith(sought);
     }
 
 private:
+    // The tag of the index file as it is now: after another process changed the file and the index read
+    // it again, the walk starts over on the new tree (its place is found again from the record's key).
+    void attach()
+    {
+        if (m_t >= std::size_t(m_index->m_cdx->tagCount()))
+            throw CdxError(CdxError::Kind::Damaged, m_index->m_cdx->fileName(),
+                           QStringLiteral("brak znacznika numer %1").arg(m_t + 1));
+        m_epoch = m_index->m_epoch;
+        m_tag = &m_index->m_cdx->tag(int(m_t) + 1);
+        m_order = std::make_unique<CdxOrder>(*m_tag);
+        if (!m_low.isEmpty() || !m_high.isEmpty())
+            m_order->setScope(m_low, m_high);
+        m_seen = 0;
+    }
+    CdxOrder &current()
+    {
+        if (m_epoch != m_index->m_epoch)
+            attach();
+        return *m_order;
+    }
+
     std::uint32_t answer(bool on)
     {
-        m_seen = m_tag.changes();
-        return on ? m_order.recno() : 0;
+        m_seen = m_tag->changes();
+        return on ? m_order->recno() : 0;
     }
 
     // Puts the order on the entry of record `from`. While the tag has not changed since the last step the
@@ -149,20 +172,23 @@ private:
     // the tag has no entry for the record: the order then stands where its key would be.
     bool placeOn(std::uint32_t from, const char *record)
     {
-        if (m_order.valid() && m_order.recno() == from && m_seen == m_tag.changes())
+        CdxOrder &order = current();
+        if (order.valid() && order.recno() == from && m_seen == m_tag->changes())
             return true;
         QByteArray key;
-        if (m_index->keyOf(m_t, record, from, key) && m_order.goTo(key, from))
+        if (m_index->keyOf(m_t, record, from, key) && order.goTo(key, from))
             return true;
         if (!key.isEmpty())
-            m_order.seek(key, true, true);
+            order.seek(key, true, true);
         return false;
     }
 
     std::shared_ptr<CdxIndex> m_index;
     std::size_t m_t;
-    CdxTag &m_tag;
-    CdxOrder m_order;
+    CdxTag *m_tag = nullptr;
+    std::unique_ptr<CdxOrder> m_order;
+    std::uint64_t m_epoch = 0;
+    QByteArray m_low, m_high;
     std::uint64_t m_seen = 0;
 };
 
@@ -185,6 +211,8 @@ CdxIndex::CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx,
 CdxIndex::~CdxIndex()
 {
     m_table->removeObserver(this);
+    if (m_member)
+        m_table->directoryLock()->remove(this);
     auto &open = registry();
     if (auto it = open.find(m_table.get()); it != open.end() && it->second.expired())
         open.erase(it);
@@ -205,6 +233,21 @@ std::shared_ptr<CdxIndex> CdxIndex::createFor(const std::shared_ptr<DbfFile> &ta
     return open(table, true);
 }
 
+std::unique_ptr<CdxFile> CdxIndex::openFile(const std::shared_ptr<DbfFile> &table, const QString &path)
+{
+    const auto fields = table->fields();
+    const QStringList aliases{QFileInfo(table->path()).completeBaseName().toUpper()};
+    // The file does not record key types: the expressions give them (one that fails is reported later).
+    auto typeOf = [&fields, &aliases](const QString &expression) {
+        try {
+            return keyTypeOf(Expression::compile(expression, fields, aliases)->type());
+        } catch (const EngineError &) {
+            return CdxKeyType::Character;
+        }
+    };
+    return CdxFile::open(openIndexFile(path, false, !table->writable()), typeOf);
+}
+
 std::shared_ptr<CdxIndex> CdxIndex::open(const std::shared_ptr<DbfFile> &table, bool create)
 {
     if (auto known = registry()[table.get()].lock())
@@ -216,28 +259,29 @@ std::shared_ptr<CdxIndex> CdxIndex::open(const std::shared_ptr<DbfFile> &table, 
         table->setStructuralIndex(false);
         return nullptr;
     }
-    const bool readOnly = !table->writable();
-    std::unique_ptr<CdxFile> cdx;
-    if (exists) {
-        const auto fields = table->fields();
-        const QStringList aliases{QFileInfo(table->path()).completeBaseName().toUpper()};
-        // The file does not record key types: the expressions give them (one that fails is reported below).
-        auto typeOf = [&fields, &aliases](const QString &expression) {
-            try {
-                return keyTypeOf(Expression::compile(expression, fields, aliases)->type());
-            } catch (const EngineError &) {
-                return CdxKeyType::Character;
-            }
-        };
-        cdx = CdxFile::open(openIndexFile(path, false, readOnly), typeOf);
-    } else {
-        cdx = CdxFile::create(openIndexFile(path, true));
+    auto load = [&] {
+        std::shared_ptr<CdxIndex> index(
+            new CdxIndex(table, exists ? openFile(table, path) : CdxFile::create(openIndexFile(path, true)), path));
+        index->compileTags();
+        if (exists)
+            index->checkAgainstTable();
+        return index;
+    };
+    std::shared_ptr<CdxIndex> index;
+    try {
+        index = load();
+    } catch (const CdxError &e) {
+        if (!e.damaged() || table->directoryLock()->held())
+            throw;
+        // Another instance of the program may be writing the file right now: it is judged again once that
+        // instance has finished (or, when it stopped halfway, once its change is undone).
+        WriteLock waitForWriter(table->directoryLock());
+        table->reread();
+        index = load();
     }
-    std::shared_ptr<CdxIndex> index(new CdxIndex(table, std::move(cdx), path));
-    index->compileTags();
-    if (exists)
-        index->checkAgainstTable();
     table->addObserver(index.get());
+    table->directoryLock()->add(index.get());
+    index->m_member = true;
     registry()[table.get()] = index;
     table->setStructuralIndex(true, !exists);
     return index;
@@ -382,8 +426,67 @@ void CdxIndex::recordWritten(std::uint32_t recno, const char *oldRecord, const c
             tag.remove(before, recno);
         if (has)
             tag.insert(after, recno);
+        m_unsynced = true;
     }
     flushSoon();
+}
+
+void CdxIndex::recordRemoved(std::uint32_t recno, const char *record)
+{
+    QByteArray key;
+    for (std::size_t t = 0; t < m_keys.size(); ++t)
+        if (keyOf(t, record, recno, key))
+            m_cdx->tag(int(t) + 1).remove(key, recno);
+    m_unsynced = true;
+    flushSoon();
+}
+
+void CdxIndex::reread()
+{
+    // Nothing of ours is unwritten here: the lock was let go only after writeOut().
+    m_cdx = openFile(m_table, m_path);
+    compileTags();
+    ++m_epoch;
+}
+
+void CdxIndex::writeOut()
+{
+    m_cdx->flush();
+    m_sinceFlush.start();
+}
+
+void CdxIndex::sync()
+{
+    if (!m_unsynced)
+        return;
+    m_cdx->io().sync();
+    m_unsynced = false;
+}
+
+std::shared_ptr<CdxIndex> indexOf(const DbfFile &table)
+{
+    auto &open = registry();
+    const auto it = open.find(&table);
+    return it == open.end() ? nullptr : it->second.lock();
+}
+
+std::vector<CdxTagInfo> indexTagsOf(const DbfFile &table)
+{
+    std::vector<CdxTagInfo> tags;
+    if (const auto index = indexOf(table))
+        for (int t = 1; t <= index->tagCount(); ++t)
+            tags.push_back(index->m_cdx->tag(t).info());
+    return tags;
+}
+
+void rebuildIndexFile(const QString &tablePath, const std::vector<CdxNewTag> &tags)
+{
+    const auto table = DbfFile::open(tablePath, false);
+    table->reread(); // this process may hold it open with an older record count
+    const QString path = CdxIndex::pathFor(tablePath);
+    // Not registered: an index this process has open on the table reads the new file when the lock says so.
+    const std::shared_ptr<CdxIndex> fresh(new CdxIndex(table, CdxFile::create(openIndexFile(path, true)), path));
+    fresh->createTags(tags);
 }
 
 void CdxIndex::flushSoon()

@@ -3,9 +3,11 @@
 // and gives the table its tag orders.
 
 #include "data/cdxkey.h"
+#include "data/cdxtag.h"
 #include "data/dbffile.h"
 #include "data/order.h"
 #include "data/switches.h"
+#include "data/writelock.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -58,7 +60,10 @@ struct CdxCheck {
     bool wholeFile() const;
 };
 
-class CdxIndex : public OrderSource, public RecordObserver, public std::enable_shared_from_this<CdxIndex> {
+class CdxIndex : public OrderSource,
+                 public RecordObserver,
+                 public DirectoryLock::Member,
+                 public std::enable_shared_from_this<CdxIndex> {
 public:
     // The index file of a table file: the existing one whatever its case, else the lower-case name
     // beside the table ("kontrah.cdx" for KONTRAH.dbf).
@@ -80,6 +85,14 @@ public:
     std::unique_ptr<Order> makeOrder(int tag) override;
     int tagNumber(const QString &name) const override;
     void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) override;
+    void recordRemoved(std::uint32_t recno, const char *record) override;
+
+    // The directory's lock members: another process changed the file (it is opened again, and orders
+    // walking it start over on the new tree); the lock goes to another process (every change written);
+    // the commit point of a change (onto the disk).
+    void reread() override;
+    void writeOut() override;
+    void sync() override;
 
     CdxTagSummary summary(int tag) const;
     // Writes every change through to the file now.
@@ -105,6 +118,9 @@ private:
 
     CdxIndex(std::shared_ptr<DbfFile> table, std::unique_ptr<CdxFile> cdx, QString path);
     static std::shared_ptr<CdxIndex> open(const std::shared_ptr<DbfFile> &table, bool create);
+    static std::unique_ptr<CdxFile> openFile(const std::shared_ptr<DbfFile> &table, const QString &path);
+    friend void rebuildIndexFile(const QString &tablePath, const std::vector<CdxNewTag> &tags);
+    friend std::vector<CdxTagInfo> indexTagsOf(const DbfFile &table);
     friend void indexTags(Table &, const QString &, const std::vector<CdxNewTag> &);
     friend void repairIndex(Table &, const CdxCheck &);
     // The key length of a new tag over `key`; throws CdxError (refused) for a bad name or a key over the limit.
@@ -130,8 +146,18 @@ private:
     mutable std::vector<char> m_scratch;
     QElapsedTimer m_sinceFlush;
     bool m_idleFlushPending = false;
+    std::uint64_t m_epoch = 0; // counts the times the file was opened again
+    bool m_member = false;
+    bool m_unsynced = false; // changed since the last sync()
 };
 
+// The tags of the index open with `table` in this process, as a change records them; empty when none.
+std::vector<CdxTagInfo> indexTagsOf(const DbfFile &table);
+// The index open with `table` in this process, if any.
+std::shared_ptr<CdxIndex> indexOf(const DbfFile &table);
+// Lays the index file of the table at `tablePath` out afresh with `tags` (in place, so that other processes
+// holding it open read the new file), from the table's records as they are now.
+void rebuildIndexFile(const QString &tablePath, const std::vector<CdxNewTag> &tags);
 // Rebuilds what `check` found wrong in the index of `table`, which must be open exclusively: the wrong tags
 // in place (keeping their numbers), or the whole file when the file itself or a tree is unsound. The table
 // stays open with its index.

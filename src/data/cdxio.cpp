@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace data {
 
@@ -43,6 +44,7 @@ public:
         errno = 0;
         if (!m_file.seek(offset) || m_file.write(static_cast<const char *>(buffer), length) != length)
             fail(writeError());
+        countWrite();
     }
 
     std::int64_t size() override { return m_file.size(); }
@@ -52,6 +54,12 @@ public:
         errno = 0;
         if (m_file.isWritable() && !m_file.flush())
             fail(writeError());
+    }
+
+    void sync() override
+    {
+        if (m_file.isWritable() && ::fdatasync(m_file.handle()) != 0 && errno != EINVAL)
+            fail(QStringLiteral("nie można zapisać na dysk"));
     }
 
     QString name() const override { return m_name; }

@@ -18,6 +18,8 @@ public:
     virtual void writeAt(std::int64_t offset, const void *buffer, std::int64_t length) = 0;
     virtual std::int64_t size() = 0;
     virtual void flush() = 0;
+    // Puts what was written on the disk itself, for a change that must survive a power cut.
+    virtual void sync() {}
     // The file name used in messages.
     virtual QString name() const = 0;
 };

@@ -8,12 +8,16 @@
 #include "data/cdxindex.h"
 #include "data/engineerror.h"
 #include "data/fileio.h"
+#include "data/journal.h"
+#include "data/writelock.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 using data::EngineError;
 using data::Table;
@@ -79,6 +83,10 @@ bool TDM::openTables()
     NV_TRACE("OpenTables");
     const std::optional<QString> refusal = writeRefusal();
     m_readOnly = refusal.has_value();
+    // Undoing a change left unfinished writes; in a directory that refuses writes it stays as it is, and
+    // the one message below says so.
+    if (!m_readOnly)
+        recoverChanges();
     QStringList unopened;
     bool all = true;
     for (Table *t : {&tbPliki, &tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch}) {
@@ -86,6 +94,17 @@ bool TDM::openTables()
         t->setReadOnly(m_readOnly);
         try {
             openRepairingIndex(*t);
+            if (!t->damage().isEmpty()) {
+                // Readable but not writable: every later write would be refused, so the user hears it now.
+                all = false;
+                const QString text = QStringLiteral("Tabela %1 jest uszkodzona i została otwarta tylko do odczytu: %2")
+                                         .arg(tableNameOf(*t), t->damage().join(QStringLiteral("; ")));
+                report(text);
+                if (m_readOnly)
+                    unopened << text;
+                else
+                    m_prompt.error(text);
+            }
         } catch (const EngineError &e) {
             all = false;
             report(e.message());
@@ -108,11 +127,32 @@ bool TDM::openTables()
                                   "kartotek i ustawień.\r\nAby pracować normalnie, nadaj prawo zapisu w tym "
                                   "katalogu albo uruchom program z innym katalogiem danych.")
                        .arg(QDir::toNativeSeparators(ApolloDB1.dataPath()), *refusal);
+    if (paths::exists(ApolloDB1.dataPath(), QString::fromLatin1(data::Journal::kJournalName)))
+        text += QStringLiteral("\r\n\r\nW katalogu jest zmiana przerwana przed końcem; bez prawa zapisu nie można "
+                               "jej cofnąć, więc część danych może być niepełna.");
     if (!unopened.isEmpty())
         text += QStringLiteral("\r\n\r\nNie udało się otworzyć:\r\n") + unopened.join(QStringLiteral("\r\n"));
     report(text);
     m_prompt.warning(text);
     return all;
+}
+
+QStringList TDM::recoverChanges()
+{
+    QStringList notes;
+    try {
+        notes = data::recoverDirectory(ApolloDB1.dataPath());
+    } catch (const EngineError &e) {
+        m_prompt.error(e.message());
+        return {};
+    }
+    for (const QString &note : notes) {
+        // The headless tool lists it with its other actions; the window shows it once.
+        report(note);
+        if (!onAction)
+            m_prompt.information(note);
+    }
+    return notes;
 }
 
 void TDM::openRepairingIndex(Table &table)
@@ -164,12 +204,19 @@ void TDM::CheckNOpen(Table &table)
             throw EngineError(QStringLiteral("tabela %1 nie istnieje i nie może zostać utworzona").arg(name));
         return;
     }
-    if (CheckDBFileExists(table)) {
+    auto sameStructure = [&] {
         tblTemp.setTableName(dataFile(name + QStringLiteral(".dbf")));
         tblTemp.open();
         const bool same = CheckStruct(table, tblTemp);
         tblTemp.close();
-        if (!same)
+        return same;
+    };
+    if (CheckDBFileExists(table) && sameStructure())
+        return;
+    // Creating or rebuilding writes several files: one process at a time, and the one that waited looks again.
+    data::WriteLock lock(ApolloDB1.dataPath());
+    if (CheckDBFileExists(table)) {
+        if (!sameStructure())
             UpgradeTable(table);
         return;
     }
@@ -279,49 +326,40 @@ bool carryValue(const data::Field &from, data::Field to)
 
 } // namespace
 
-bool TDM::UpgradeTable(const Table &table)
+bool TDM::keepOldCopy(const QString &from, const QString &to)
 {
-    NV_TRACE("UpgradeTable");
-    const QString name = tableNameOf(table);
-    const QString dbf = dataFile(name + QStringLiteral(".dbf"));
-    const QString fpt = dataFile(name + QStringLiteral(".fpt"));
-    const QString cdx = dataFile(name + QStringLiteral(".cdx"));
-    const QString oldDbf = dataFile(name + QStringLiteral("_old.dbf"));
-    const QString oldFpt = dataFile(name + QStringLiteral("_old.fpt"));
-    tblTemp.close();
-
-    // The copy is the only other home of the records: without it nothing is deleted.
-    const bool hasMemo = QFileInfo::exists(fpt);
-    QFile::remove(oldDbf);
-    QFile::remove(oldFpt);
-    if (!QFile::copy(dbf, oldDbf) || (hasMemo && !QFile::copy(fpt, oldFpt))) {
-        m_prompt.error(QStringLiteral("Nie mogę zrobić kopii pliku %1 przed zmianą jego struktury.\r\n"
-                                      "Tabela zostanie otwarta bez zmian.")
-                           .arg(QFileInfo(dbf).fileName()));
+    // The copy is made under a temporary name and replaces the previous one only when whole, so an earlier
+    // copy is never lost to a half-made one.
+    const QString temporary = to + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    try {
+        if (!QFile::copy(from, temporary))
+            return false;
+        data::openPosixFile(temporary, data::OpenMode::ReadWrite)->flush();
+    } catch (const EngineError &) {
+        QFile::remove(temporary);
         return false;
     }
-    QFile::remove(dbf);
-    QFile::remove(fpt);
-    QFile::remove(cdx);
-
-    const QString newPath = ApolloDB1.dataPath() + name + QStringLiteral(".dbf");
-    if (!createFromDictionary(name, newPath)) {
-        // Put the previous files back so the table opens as it was.
-        QFile::copy(oldDbf, dbf);
-        if (hasMemo)
-            QFile::copy(oldFpt, fpt);
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(temporary);
         return false;
     }
+    data::countWrite();
+    return true;
+}
 
-    tblTemp.setTableName(newPath);
-    tblTemp.setExclusive(true);
-    tblTemp.open();
-    tblTemp2.setTableName(oldDbf);
+bool TDM::carryRecords(const QString &name, const QString &from, const QString &to, int &carried, int &lost)
+{
+    // The old table is held exclusively until the new one is in its place: no other process reads or writes
+    // records that would not reach the new table.
+    tblTemp2.setTableName(from);
+    tblTemp2.setExclusive(true);
     tblTemp2.setReadOnly(true);
-    int carried = 0;
-    int lost = 0;
+    tblTemp.setTableName(to);
+    tblTemp.setExclusive(true);
     try {
         tblTemp2.open();
+        tblTemp.open();
         const int count = tblTemp2.fieldCount();
         std::vector<std::pair<data::Field, data::Field>> pairs;
         for (int i = 1; i <= count; ++i) {
@@ -340,15 +378,90 @@ bool TDM::UpgradeTable(const Table &table)
             tblTemp.post();
             ++carried;
         }
+        tblTemp.close();
+        const std::uint32_t expected = tblTemp2.queryRecCount();
+        if (std::uint32_t(carried) != expected)
+            throw EngineError(QStringLiteral("przeniesiono %1 z %2 rekordów").arg(carried).arg(expected));
+        // On the disk before the journal may put it in place.
+        data::openPosixFile(to, data::OpenMode::ReadWrite)->flush();
+        const QString memo = dataFile(QFileInfo(to).completeBaseName() + QStringLiteral(".fpt"));
+        if (QFileInfo::exists(memo))
+            data::openPosixFile(memo, data::OpenMode::ReadWrite)->flush();
     } catch (const EngineError &e) {
-        m_prompt.error(QStringLiteral("Błąd podczas przenoszenia danych do nowej tabeli %1:\r\n%2\r\n"
-                                      "Poprzednie dane są w pliku %3.")
-                           .arg(name, e.message(), QFileInfo(oldDbf).fileName()));
+        tblTemp.close();
+        tblTemp2.close();
+        tblTemp2.setReadOnly(false);
+        tblTemp2.setExclusive(false);
+        tblTemp.setExclusive(false);
+        m_prompt.error(
+            QStringLiteral("Nie można zmienić struktury tabeli %1:\r\n%2\r\nTabela zostanie otwarta bez zmian.")
+                .arg(name, e.message()));
+        return false;
+    }
+    tblTemp.setExclusive(false);
+    return true;
+}
+
+bool TDM::UpgradeTable(const Table &table)
+{
+    NV_TRACE("UpgradeTable");
+    const QString name = tableNameOf(table);
+    const QString dir = ApolloDB1.dataPath();
+    const QString dbf = dataFile(name + QStringLiteral(".dbf"));
+    const QString fpt = dataFile(name + QStringLiteral(".fpt"));
+    const QString newDbf = dataFile(name + QStringLiteral("_new.dbf"));
+    const QString newFpt = dataFile(name + QStringLiteral("_new.fpt"));
+    const QString oldDbf = dataFile(name + QStringLiteral("_old.dbf"));
+    const QString oldFpt = dataFile(name + QStringLiteral("_old.fpt"));
+    data::WriteLock lock(dir);
+    tblTemp.close();
+
+    // The copy is the only other home of the records: without it nothing changes.
+    const bool hasMemo = QFileInfo::exists(fpt);
+    if (!keepOldCopy(dbf, oldDbf) || (hasMemo && !keepOldCopy(fpt, oldFpt))) {
+        m_prompt.error(QStringLiteral("Nie mogę zrobić kopii pliku %1 przed zmianą jego struktury.\r\n"
+                                      "Tabela zostanie otwarta bez zmian.")
+                           .arg(QFileInfo(dbf).fileName()));
+        return false;
+    }
+    if (!hasMemo)
+        QFile::remove(oldFpt); // it belonged to an earlier copy
+
+    // A table left under the temporary name by an interrupted upgrade is never trusted: it is built again.
+    QFile::remove(newDbf);
+    QFile::remove(newFpt);
+    const QString building = dir + name + QStringLiteral("_new.dbf");
+    if (!createFromDictionary(name, building))
+        return false;
+    int carried = 0;
+    int lost = 0;
+    const QString builtMemo = dataFile(name + QStringLiteral("_new.fpt"));
+    if (!carryRecords(name, dbf, building, carried, lost)) {
+        QFile::remove(building);
+        QFile::remove(builtMemo);
+        return false;
+    }
+
+    // Complete: put in place by renaming, under the journal, with the index file built again later.
+    std::vector<std::pair<QString, QString>> renames{{building, dbf}};
+    QStringList removals{data::CdxIndex::pathFor(dbf)};
+    if (QFileInfo::exists(builtMemo))
+        renames.emplace_back(builtMemo, hasMemo ? fpt : dir + name + QStringLiteral(".fpt"));
+    else if (hasMemo)
+        removals << fpt;
+    bool done = true;
+    try {
+        data::syncDirectory(dir);
+        data::replaceFiles(dir, QStringLiteral("zmiana struktury tabeli %1").arg(name), renames, removals);
+    } catch (const EngineError &e) {
+        done = false;
+        m_prompt.error(QStringLiteral("Nie można zmienić struktury tabeli %1:\r\n%2").arg(name, e.message()));
     }
     tblTemp2.close();
     tblTemp2.setReadOnly(false);
-    tblTemp.close();
-    tblTemp.setExclusive(false);
+    tblTemp2.setExclusive(false);
+    if (!done)
+        return false;
     report(QStringLiteral("%1: przebudowano tabelę, przeniesiono rekordów: %2").arg(name).arg(carried));
     if (lost > 0)
         m_prompt.warning(QStringLiteral("Podczas zmiany struktury tabeli %1 nie udało się przenieść %2 wartości "

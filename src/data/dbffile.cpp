@@ -3,10 +3,12 @@
 #include "data/dbfformat.h"
 #include "data/engineerror.h"
 #include "data/fileio.h"
+#include "data/journal.h"
 #include "data/memofile.h"
 
 #include "core/paths.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -23,6 +25,10 @@ constexpr int kPageBytes = 64 * 1024;
 constexpr size_t kPagesKept = 4;
 constexpr int kLockTries = 400; // 5 ms apart: two seconds for another instance to finish its write
 constexpr int kMaxHeaderLength = 65535;
+// Records a change holds in memory before they go to the file ahead of its commit point.
+constexpr std::size_t kHeldLimit = 8u << 20;
+// Bytes after the last record kept to be put back: the end-of-file mark, or a little more another program left.
+constexpr std::int64_t kMaxTail = 64 * 1024;
 
 std::uint32_t le32(const unsigned char *p)
 {
@@ -56,6 +62,22 @@ bool knownVersion(std::uint8_t v)
 bool isMemoType(char t)
 {
     return t == 'M' || t == 'G' || t == 'W';
+}
+
+// Bytes every reader of these types takes from the record, whatever width the descriptor gives.
+int fixedWidth(char t)
+{
+    switch (t) {
+    case 'D':
+    case 'T':
+    case 'Y':
+    case 'B':
+        return 8;
+    case 'I':
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 std::map<QString, std::weak_ptr<DbfFile>> &registry()
@@ -103,12 +125,16 @@ std::shared_ptr<DbfFile> DbfFile::open(const QString &path, bool exclusive)
                                     : QStringLiteral("tabela jest otwarta na wyłączność przez inny program"));
     f->readHeader();
     f->openMemo();
+    f->m_lock = DirectoryLock::of(info.absolutePath());
+    f->m_lock->add(f.get());
     reg[key] = f;
     return f;
 }
 
 DbfFile::~DbfFile()
 {
+    if (m_lock)
+        m_lock->remove(this);
     auto &reg = registry();
     if (auto it = reg.find(m_key); it != reg.end() && it->second.expired())
         reg.erase(it);
@@ -176,6 +202,13 @@ void DbfFile::readHeader()
         if (fd.width <= 0)
             throw EngineError(fileName(),
                               QStringLiteral("pole %1 ma zerową szerokość").arg(QString::fromLatin1(fd.name)));
+        // A narrower field would have its readers take bytes of the next field or past the record.
+        if (const int need = fixedWidth(fd.type); fd.width < need)
+            throw EngineError(fileName(), QStringLiteral("pole %1 typu %2 ma szerokość %3, a musi mieć %4")
+                                              .arg(QString::fromLatin1(fd.name))
+                                              .arg(QChar(fd.type))
+                                              .arg(fd.width)
+                                              .arg(need));
         m_fields.push_back(fd);
     }
     if (m_fields.empty())
@@ -226,8 +259,10 @@ void DbfFile::openMemo()
 
 void DbfFile::refresh(bool dropCache)
 {
-    if (dropCache)
+    if (dropCache) {
+        m_lock->lookForChanges(); // another instance of the program may have written since
         m_pages.clear();
+    }
     if (!m_damage.isEmpty())
         return;
     unsigned char c[4];
@@ -286,6 +321,7 @@ const char *DbfFile::cachedRecord(std::uint32_t recno)
         page->count = 0;
         throw EngineError(fileName(), QStringLiteral("nie można odczytać rekordu %1").arg(recno));
     }
+    patchHeld(page->first, page->count, page->bytes.data());
     page->used = ++m_clock;
     m_lastRecno = recno;
     return page->bytes.data() + size_t(recno - page->first) * m_recordLength;
@@ -318,9 +354,24 @@ void DbfFile::readRecordFresh(std::uint32_t recno, char *out)
 {
     if (recno == 0 || recno > m_recordCount)
         throw EngineError(fileName(), QStringLiteral("nie ma rekordu %1").arg(recno));
+    readFromDisk(recno, out);
+    patchHeld(recno, 1, out);
+    storeInCache(recno, out);
+}
+
+void DbfFile::readFromDisk(std::uint32_t recno, char *out)
+{
     if (m_io->readAt(m_headerLength + std::int64_t(recno - 1) * m_recordLength, out, m_recordLength) < m_recordLength)
         throw EngineError(fileName(), QStringLiteral("nie można odczytać rekordu %1").arg(recno));
-    storeInCache(recno, out);
+}
+
+void DbfFile::patchHeld(std::uint32_t first, std::uint32_t count, char *bytes) const
+{
+    if (!m_change || m_change->held.empty())
+        return;
+    const auto &held = m_change->held;
+    for (auto it = held.lower_bound(first); it != held.end() && it->first < first + count; ++it)
+        std::memcpy(bytes + size_t(it->first - first) * m_recordLength, it->second.data(), size_t(m_recordLength));
 }
 
 std::uint32_t DbfFile::memoBlock(const char *record, const FieldDesc &field) const
@@ -414,11 +465,51 @@ void DbfFile::touchHeader(bool countChanged)
     m_headerCount = m_recordCount;
 }
 
-std::uint32_t DbfFile::appendRecord(const char *record)
+QString DbfFile::refusal() const
+{
+    if (m_readOnly)
+        return QStringLiteral("tabela jest tylko do odczytu");
+    return QStringLiteral("tabela jest uszkodzona (%1), zapis wstrzymany").arg(m_damage.join(QStringLiteral("; ")));
+}
+
+void DbfFile::checkWritable() const
 {
     if (!writable())
-        throw EngineError(fileName(), m_readOnly ? QStringLiteral("tabela jest tylko do odczytu")
-                                                 : QStringLiteral("tabela jest uszkodzona, zapis wstrzymany"));
+        throw EngineError(fileName(), refusal());
+}
+
+DbfFile::WriteScope::WriteScope(DbfFile &file) : m_file(file)
+{
+    file.m_unsynced = true;
+    if (!file.m_exclusive) {
+        file.m_lock->acquire();
+        m_locked = true;
+    }
+    try {
+        if (Change *change = file.m_lock->change(); change && !file.m_change)
+            change->join(file);
+    } catch (...) {
+        if (m_locked)
+            file.m_lock->release();
+        throw;
+    }
+}
+
+DbfFile::WriteScope::~WriteScope()
+{
+    if (!m_locked)
+        return;
+    try {
+        m_file.m_lock->release();
+    } catch (const EngineError &e) {
+        qWarning() << e.message(); // what could not be written out goes with the next write
+    }
+}
+
+std::uint32_t DbfFile::appendRecord(const char *record)
+{
+    checkWritable();
+    WriteScope scope(*this);
     if (!m_exclusive)
         lockOrThrow(fmt::kLockHeader, QStringLiteral("nagłówek tabeli"));
     struct Unlock {
@@ -459,11 +550,27 @@ std::uint32_t DbfFile::appendRecord(const char *record)
 
 void DbfFile::writeRecord(std::uint32_t recno, const char *record, const char *oldRecord)
 {
-    if (!writable())
-        throw EngineError(fileName(), m_readOnly ? QStringLiteral("tabela jest tylko do odczytu")
-                                                 : QStringLiteral("tabela jest uszkodzona, zapis wstrzymany"));
+    checkWritable();
+    WriteScope scope(*this);
     if (recno == 0 || recno > m_recordCount)
         throw EngineError(fileName(), QStringLiteral("nie ma rekordu %1").arg(recno));
+    // The index holds keys for what the file holds now, which another instance of the program may have
+    // changed since the caller read the record.
+    thread_local std::vector<char> current;
+    if (!m_exclusive) {
+        current.resize(size_t(m_recordLength));
+        readFromDisk(recno, current.data());
+        patchHeld(recno, 1, current.data());
+        oldRecord = current.data();
+    }
+    if (m_change && recno <= m_change->recordCount) {
+        holdRecord(recno, record);
+        storeInCache(recno, record);
+        notify(recno, oldRecord, record);
+        if (m_change->heldBytes > kHeldLimit)
+            m_change->change->spill();
+        return;
+    }
     const std::int64_t lockAt = fmt::kLockRecordTop - recno;
     if (!m_exclusive)
         lockOrThrow(lockAt, QStringLiteral("rekord %1").arg(recno));
@@ -480,6 +587,126 @@ void DbfFile::writeRecord(std::uint32_t recno, const char *record, const char *o
     touchHeader(false);
     storeInCache(recno, record);
     notify(recno, oldRecord, record);
+}
+
+void DbfFile::holdRecord(std::uint32_t recno, const char *record)
+{
+    FileChange &c = *m_change;
+    if (!c.before.count(recno)) {
+        std::vector<char> before(static_cast<size_t>(m_recordLength));
+        readFromDisk(recno, before.data());
+        c.change->image(*this, recno, before.data());
+        c.before.emplace(recno, std::move(before));
+    }
+    std::vector<char> &slot = c.held[recno];
+    if (slot.empty())
+        c.heldBytes += size_t(m_recordLength);
+    slot.assign(record, record + m_recordLength);
+}
+
+const FileChange &DbfFile::beginChange(Change *change, int id)
+{
+    auto c = std::make_unique<FileChange>();
+    c->change = change;
+    c->id = id;
+    c->recordCount = m_recordCount;
+    c->size = m_io->size();
+    c->header.resize(fmt::kHeaderSize);
+    c->header.resize(static_cast<qsizetype>(m_io->readAt(0, c->header.data(), fmt::kHeaderSize)));
+    const std::int64_t dataEnd = m_headerLength + std::int64_t(m_recordCount) * m_recordLength;
+    c->tail.resize(static_cast<qsizetype>(std::clamp<std::int64_t>(c->size - dataEnd, 0, kMaxTail)));
+    c->tail.resize(static_cast<qsizetype>(m_io->readAt(dataEnd, c->tail.data(), c->tail.size())));
+    if (m_memo) {
+        c->memoName = m_memo->fileName();
+        c->memoSize = m_memo->fileSize();
+        c->memoHeader = m_memo->headerBytes();
+        m_memo->setAppendOnly(true);
+    }
+    m_change = std::move(c);
+    return *m_change;
+}
+
+void DbfFile::writeHeld()
+{
+    if (!m_change || m_change->held.empty())
+        return;
+    for (const auto &[recno, bytes] : m_change->held)
+        m_io->writeAt(m_headerLength + std::int64_t(recno - 1) * m_recordLength, bytes.data(), m_recordLength);
+    m_change->held.clear();
+    m_change->heldBytes = 0;
+    touchHeader(false);
+}
+
+void DbfFile::undoChange()
+{
+    if (!m_change)
+        return;
+    FileChange &c = *m_change;
+    if (m_recordCount == c.recordCount && c.before.empty() && (!m_memo || m_memo->fileSize() == c.memoSize))
+        return; // nothing was written
+    // The index (and anyone else watching) first, while the records are still readable as the change left them.
+    std::vector<char> current(static_cast<size_t>(m_recordLength));
+    for (std::uint32_t r = m_recordCount; r > c.recordCount; --r) {
+        readRecord(r, current.data());
+        for (RecordObserver *o : std::vector<RecordObserver *>(m_observers))
+            o->recordRemoved(r, current.data());
+    }
+    for (const auto &[recno, before] : c.before) {
+        readRecord(recno, current.data());
+        notify(recno, current.data(), before.data());
+    }
+    c.held.clear();
+    c.heldBytes = 0;
+    m_pages.clear();
+    m_lastRecno = 0;
+    // Then the files: records written in place before they were held back (a spill) get their old bytes.
+    for (const auto &[recno, before] : c.before)
+        m_io->writeAt(m_headerLength + std::int64_t(recno - 1) * m_recordLength, before.data(), m_recordLength);
+    m_io->writeAt(0, c.header.constData(), c.header.size());
+    m_io->truncate(c.size);
+    m_io->writeAt(m_headerLength + std::int64_t(c.recordCount) * m_recordLength, c.tail.constData(), c.tail.size());
+    if (m_memo && c.memoSize >= 0)
+        m_memo->restore(c.memoSize, c.memoHeader);
+    m_recordCount = c.recordCount;
+    m_headerCount = c.header.size() >= fmt::kOffRecordCount + 4
+                        ? le32(reinterpret_cast<const unsigned char *>(c.header.constData()) + fmt::kOffRecordCount)
+                        : c.recordCount;
+    m_dateWritten = QDate();
+}
+
+void DbfFile::endChange()
+{
+    if (m_memo)
+        m_memo->setAppendOnly(false);
+    m_change.reset();
+}
+
+void DbfFile::readCount()
+{
+    unsigned char c[4];
+    if (m_io->readAt(fmt::kOffRecordCount, c, 4) != 4)
+        return;
+    const std::int64_t whole = std::max<std::int64_t>(0, m_io->size() - m_headerLength) / m_recordLength;
+    m_headerCount = le32(c);
+    m_recordCount = static_cast<std::uint32_t>(std::min<std::int64_t>(m_headerCount, whole));
+}
+
+void DbfFile::reread()
+{
+    m_pages.clear();
+    m_lastRecno = 0;
+    if (m_damage.isEmpty())
+        readCount();
+}
+
+void DbfFile::sync()
+{
+    if (!m_unsynced)
+        return;
+    m_io->flush();
+    if (m_memo)
+        m_memo->sync();
+    m_unsynced = false;
 }
 
 void DbfFile::addObserver(RecordObserver *observer)

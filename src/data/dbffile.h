@@ -1,17 +1,21 @@
 #pragma once
 // One open DBF file shared by every handle of the table in this process: layout, records, memo, locks.
 
+#include "data/writelock.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace data {
 
+class Change;
 class FileIO;
 class MemoFile;
 
@@ -33,14 +37,48 @@ public:
     virtual ~RecordObserver() = default;
     // `oldRecord` is null for an appended record; both buffers hold the whole record with its flag byte.
     virtual void recordWritten(std::uint32_t recno, const char *oldRecord, const char *newRecord) = 0;
+    // An appended record taken back by a change that was undone; the file no longer holds it.
+    virtual void recordRemoved(std::uint32_t recno, const char *record) { (void)recno, (void)record; }
 };
 
-class DbfFile {
+// What a running change (see Change) keeps about one table file.
+struct FileChange {
+    Change *change = nullptr;
+    int id = 0;                    // the file's number in the journal
+    std::uint32_t recordCount = 0; // when the change first wrote to the file
+    std::int64_t size = 0;
+    QByteArray header; // the first bytes: version, date, record count
+    QByteArray tail;   // what follows the last record (the end-of-file mark), which an append covers
+    QString memoName;  // the memo file's name, with memoSize -1 when there is none
+    std::int64_t memoSize = -1;
+    QByteArray memoHeader;
+    // Records changed in place: their bytes before (also in the journal) and after. The new bytes are held
+    // in memory until the change commits, so that the file keeps its old records until then.
+    std::map<std::uint32_t, std::vector<char>> before;
+    std::map<std::uint32_t, std::vector<char>> held;
+    std::size_t heldBytes = 0;
+};
+
+class DbfFile : public std::enable_shared_from_this<DbfFile>, public DirectoryLock::Member {
 public:
+    // Holds the directory's writer lock for one write (a table open exclusively needs none) and puts the
+    // file into the change running in the directory, if any.
+    class WriteScope {
+    public:
+        explicit WriteScope(DbfFile &file);
+        ~WriteScope();
+        WriteScope(const WriteScope &) = delete;
+        WriteScope &operator=(const WriteScope &) = delete;
+
+    private:
+        DbfFile &m_file;
+        bool m_locked = false;
+    };
+
     // Shares the file with other handles of this process (registry keyed by the canonical path).
     // Throws EngineError when the file cannot be opened as a table or the lock mode conflicts.
     static std::shared_ptr<DbfFile> open(const QString &path, bool exclusive);
-    ~DbfFile();
+    ~DbfFile() override;
     DbfFile(const DbfFile &) = delete;
     DbfFile &operator=(const DbfFile &) = delete;
 
@@ -60,6 +98,9 @@ public:
     // False for damaged files and files opened read-only: nothing may write over data we could not read.
     bool writable() const { return !m_readOnly && m_damage.isEmpty(); }
     const QStringList &damage() const { return m_damage; }
+    // Why a write is refused: the file is read-only, or the damage found at open.
+    QString refusal() const;
+    const std::shared_ptr<DirectoryLock> &directoryLock() const { return m_lock; }
 
     const std::vector<FieldDesc> &fields() const { return m_fields; }
     const FieldDesc *nullFlags() const { return m_nullFlags; }
@@ -87,6 +128,21 @@ public:
     void addObserver(RecordObserver *observer);
     void removeObserver(RecordObserver *observer);
 
+    // The directory's lock members: another process wrote (header and records read afresh), the change's
+    // commit point (onto the disk).
+    void reread() override;
+    void writeOut() override {}
+    void sync() override;
+
+    // For Change: the file's state as the change begins with it; the change it takes part in (null outside
+    // one); its held records written to the file; everything the change did to it undone, in memory (index
+    // observers told) and on disk; the end of the change.
+    const FileChange &beginChange(Change *change, int id);
+    const FileChange *change() const { return m_change.get(); }
+    void writeHeld();
+    void undoChange();
+    void endChange();
+
 private:
     DbfFile() = default;
     void readHeader();
@@ -95,6 +151,13 @@ private:
     void touchHeader(bool countChanged);
     void writeStructuralIndexFlag();
     void notify(std::uint32_t recno, const char *oldRecord, const char *newRecord);
+    void checkWritable() const;
+    void readFromDisk(std::uint32_t recno, char *out);
+    // A record written in place while a change runs: imaged the first time, then held in memory.
+    void holdRecord(std::uint32_t recno, const char *record);
+    // Held records laid over bytes read from the file (records first .. first + count - 1).
+    void patchHeld(std::uint32_t first, std::uint32_t count, char *bytes) const;
+    void readCount();
 
     struct Page {
         std::uint32_t first = 0; // first recno held
@@ -107,6 +170,8 @@ private:
 
     QString m_path;
     QString m_key;
+    std::shared_ptr<DirectoryLock> m_lock;
+    std::unique_ptr<FileChange> m_change;
     std::unique_ptr<FileIO> m_io;
     std::unique_ptr<MemoFile> m_memo;
     bool m_exclusive = false;
@@ -131,6 +196,7 @@ private:
     std::uint32_t m_recordsPerPage = 1;
     std::uint64_t m_clock = 0;
     std::uint32_t m_lastRecno = 0; // the record read last, to tell a scan from a jump
+    bool m_unsynced = false;       // written since the last sync()
 };
 
 } // namespace data

@@ -59,6 +59,7 @@ public:
             }
             done += n;
         }
+        countWrite();
     }
 
     std::int64_t size() override
@@ -69,7 +70,22 @@ public:
         return st.st_size;
     }
 
-    void flush() override { ::fdatasync(m_fd); }
+    void flush() override
+    {
+        if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+            throw EngineError(fileName(), QStringLiteral("błąd zapisu na dysk: ") + systemError(errno));
+    }
+
+    void truncate(std::int64_t size) override
+    {
+        int rc;
+        do {
+            rc = ::ftruncate(m_fd, size);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            throw EngineError(fileName(), QStringLiteral("błąd zapisu: ") + systemError(errno));
+        countWrite();
+    }
 
     // Open-file-description locks: held per handle, so closing another descriptor of the same file
     // (a second table object, a library reading it) does not drop them as classic POSIX locks would.
@@ -148,6 +164,32 @@ QString systemErrorText(int err)
     default:
         return QStringLiteral("błąd systemu nr %1").arg(err);
     }
+}
+
+void FileIO::truncate(std::int64_t)
+{
+    throw EngineError(QFileInfo(m_path).fileName(), QStringLiteral("skracanie pliku nie jest obsługiwane"));
+}
+
+void syncDirectory(const QString &directory)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // a directory we cannot open cannot be synced either; the files themselves were
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void countWrite()
+{
+    static const long limit = [] {
+        bool ok = false;
+        const long n = qEnvironmentVariable("NORVATA_TEST_EXIT_AFTER_WRITES").toLong(&ok);
+        return ok && n > 0 ? n : 0L;
+    }();
+    static long written = 0;
+    if (limit > 0 && ++written >= limit)
+        ::_exit(kTestExitCode);
 }
 
 std::unique_ptr<FileIO> openPosixFile(const QString &path, OpenMode mode)

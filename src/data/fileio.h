@@ -19,7 +19,10 @@ public:
     // Writes all bytes or throws EngineError; never truncates.
     virtual void writeAt(std::int64_t offset, const void *buffer, std::int64_t length) = 0;
     virtual std::int64_t size() = 0;
+    // Puts what was written on the disk itself (not only in the system's cache).
     virtual void flush() = 0;
+    // Cuts (or extends with zeros) the file to `size` bytes; a layer that cannot throws EngineError.
+    virtual void truncate(std::int64_t size);
     // Byte-range locks, per open file (not per process): false when another holder conflicts.
     virtual bool tryLock(std::int64_t offset, std::int64_t length, Lock kind) = 0;
     virtual void unlock(std::int64_t offset, std::int64_t length) = 0;
@@ -45,5 +48,13 @@ std::unique_ptr<FileIO> openFile(const QString &path, OpenMode mode);
 using FileFactory = std::function<std::unique_ptr<FileIO>(const QString &path, OpenMode mode)>;
 void setFileFactory(FileFactory factory);
 std::unique_ptr<FileIO> openPosixFile(const QString &path, OpenMode mode);
+
+// Puts the directory's entries (files created, renamed or removed in it) on the disk.
+void syncDirectory(const QString &directory);
+
+// Tests stop a process at a chosen moment: with NORVATA_TEST_EXIT_AFTER_WRITES=n in the environment the
+// process ends at once (as if killed) after its n-th write to a data, memo, index or journal file.
+void countWrite();
+constexpr int kTestExitCode = 86; // the exit code of a process stopped that way
 
 } // namespace data

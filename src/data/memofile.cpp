@@ -125,7 +125,7 @@ std::uint32_t MemoFile::write(const QByteArray &bytes, std::uint32_t oldBlock)
     putBe32(buf.data() + 4, static_cast<std::uint32_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), buf.begin() + fmt::kFptBlockHeaderSize);
 
-    if (oldBlock != 0) {
+    if (oldBlock != 0 && !m_appendOnly) {
         try {
             const BlockHeader old = readBlockHeader(oldBlock);
             const std::int64_t oldBlocks = (fmt::kFptBlockHeaderSize + old.length + m_blockSize - 1) / m_blockSize;
@@ -169,6 +169,30 @@ std::uint32_t MemoFile::write(const QByteArray &bytes, std::uint32_t oldBlock)
     putBe32(h, static_cast<std::uint32_t>(next + blocksNeeded));
     m_io->writeAt(fmt::kFptOffNextFree, h, 4);
     return next;
+}
+
+std::int64_t MemoFile::fileSize()
+{
+    return m_io->size();
+}
+
+QByteArray MemoFile::headerBytes()
+{
+    QByteArray h(fmt::kFptOffBlockSize, '\0');
+    h.resize(static_cast<qsizetype>(m_io->readAt(0, h.data(), h.size())));
+    return h;
+}
+
+void MemoFile::restore(std::int64_t size, const QByteArray &header)
+{
+    m_io->truncate(size);
+    if (!header.isEmpty())
+        m_io->writeAt(0, header.constData(), header.size());
+}
+
+void MemoFile::sync()
+{
+    m_io->flush();
 }
 
 } // namespace data

@@ -32,6 +32,14 @@ public:
     // it is readable and the new memo fits in them; otherwise the memo goes to the end of the file.
     std::uint32_t write(const QByteArray &bytes, std::uint32_t oldBlock);
 
+    // While a change runs, memos never overwrite old blocks: undoing it cuts the file back.
+    void setAppendOnly(bool on) { m_appendOnly = on; }
+    std::int64_t fileSize();
+    QByteArray headerBytes(); // the part of the header a write changes (the next free block)
+    // Back to an earlier state: the file cut to `size`, its header bytes as they were.
+    void restore(std::int64_t size, const QByteArray &header);
+    void sync();
+
 private:
     struct BlockHeader {
         std::uint32_t type;
@@ -43,6 +51,7 @@ private:
     std::unique_ptr<FileIO> m_io;
     Kind m_kind;
     bool m_exclusive;
+    bool m_appendOnly = false;
     int m_blockSize = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace data {
 namespace {
@@ -54,16 +55,23 @@ bool nullBitSet(const FieldDesc &, const DbfFile &file, const char *record, int 
     return (static_cast<unsigned char>(record[nf->offset + bit / 8]) >> (bit % 8)) & 1;
 }
 
-// An N/F field's text as money: exact for up to four decimals, rounded ties-to-even beyond.
-std::int64_t parseMoneyRaw(const char *p, int width)
+// An N/F field's text as money: exact for up to four decimals, rounded ties-to-even beyond. Text that is not
+// a number (overflow stars, garbage) reads as no amount; a number too large for an amount is an error, never
+// a value made of what is left after an overflow.
+std::int64_t parseMoneyRaw(const char *p, const FieldDesc &d)
 {
+    const int width = d.width;
+    auto tooLarge = [&] {
+        return EngineError(QStringLiteral("Wartość %1 pola %2 nie mieści się w zakresie kwot")
+                               .arg(QString::fromLatin1(QByteArray(p, width).trimmed()), QString::fromLatin1(d.name)));
+    };
     int i = 0;
     while (i < width && p[i] == ' ')
         ++i;
     bool negative = false;
     if (i < width && (p[i] == '-' || p[i] == '+'))
         negative = p[i++] == '-';
-    std::int64_t raw = 0;
+    __int128 raw = 0;
     int fraction = -1;
     for (; i < width; ++i) {
         const char c = p[i];
@@ -71,11 +79,13 @@ std::int64_t parseMoneyRaw(const char *p, int width)
             if (fraction >= 4) {
                 const auto text = QByteArray(p, width).trimmed();
                 const auto m = Money::parse(QString::fromLatin1(text));
-                return m ? m->raw() : 0;
+                if (!m)
+                    throw tooLarge();
+                return m->raw();
             }
-            if (raw > (std::int64_t(1) << 58))
-                return 0; // no amount this large is stored; the field holds something else
             raw = raw * 10 + (c - '0');
+            if (raw > std::numeric_limits<std::int64_t>::max())
+                throw tooLarge();
             if (fraction >= 0)
                 ++fraction;
         } else if (c == '.' && fraction < 0) {
@@ -88,7 +98,20 @@ std::int64_t parseMoneyRaw(const char *p, int width)
     }
     for (int f = std::max(fraction, 0); f < 4; ++f)
         raw *= 10;
-    return negative ? -raw : raw;
+    if (raw > std::numeric_limits<std::int64_t>::max())
+        throw tooLarge();
+    return static_cast<std::int64_t>(negative ? -raw : raw);
+}
+
+// A character the code page has no byte for, named whole: an emoji is one character, not half of a pair.
+EngineError unencodable(const QString &text, qsizetype at, const QString &field)
+{
+    char32_t cp = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        cp = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return EngineError(
+        QStringLiteral("Znak \"%1\" (U+%2) nie może być zapisany w polu %3 (strona kodowa Windows-1250)")
+            .arg(QString::fromUcs4(&cp, 1), QString::number(cp, 16).toUpper().rightJustified(4, u'0'), field));
 }
 
 QString dateText(std::int64_t jd, bool german)
@@ -277,7 +300,7 @@ Money Field::asMoney() const
     switch (d.type) {
     case 'N':
     case 'F':
-        return Money::fromRaw(parseMoneyRaw(p, d.width));
+        return Money::fromRaw(parseMoneyRaw(p, d));
     case 'Y': {
         std::int64_t v;
         std::memcpy(&v, p, 8);
@@ -404,10 +427,9 @@ void Field::setString(const QString &value)
     }
     if (d.type == 'C') { // straight into the buffer: the common case, kept free of allocations
         m_table->checkEditing();
-        for (const QChar ch : value) { // every character is checked before any byte changes
-            if (cp1250::fromUnicode(ch.unicode()) < 0)
-                throw EngineError(cp1250::refusedCharacterMessage(cp1250::firstUnencodable(value), name()));
-        }
+        for (qsizetype i = 0; i < value.size(); ++i) // every character is checked before any byte changes
+            if (cp1250::fromUnicode(value[i].unicode()) < 0)
+                throw unencodable(value, i, name());
         char *p = m_table->m_buffer.data() + d.offset;
         const qsizetype n = std::min<qsizetype>(value.size(), d.width); // longer text is cut at the width
         for (qsizetype i = 0; i < n; ++i)
@@ -416,9 +438,10 @@ void Field::setString(const QString &value)
         m_table->fieldWritten(m_index);
         return;
     }
-    const auto bytes = cp1250::encode(value);
+    QChar bad;
+    const auto bytes = cp1250::encode(value, &bad);
     if (!bytes)
-        throw EngineError(cp1250::refusedCharacterMessage(cp1250::firstUnencodable(value), name()));
+        throw unencodable(value, value.indexOf(bad), name());
     setBytes(*bytes);
 }
 
@@ -526,6 +549,9 @@ void Field::setDouble(double value)
 
 void Field::setInteger(std::int64_t value)
 {
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / Money::Scale;
+    if (value > limit || value < -limit)
+        throw EngineError(QStringLiteral("Wartość %1 nie mieści się w polu %2").arg(value).arg(name()));
     setMoney(Money::fromUnits(value));
 }
 
@@ -840,6 +866,30 @@ void Table::checkOpen() const
         throw EngineError(msg::closedTable());
 }
 
+void Table::checkWritable() const
+{
+    if (m_readOnly)
+        throw EngineError(m_file->fileName(), QStringLiteral("tabela jest tylko do odczytu"));
+    if (!m_file->writable())
+        throw EngineError(m_file->fileName(), m_file->refusal());
+}
+
+void Table::resync()
+{
+    if (!isOpen())
+        return;
+    m_state = State::Browse;
+    m_modified = false;
+    m_pendingMemos.clear();
+    if (!m_eof && m_recno >= 1 && m_recno <= m_file->recordCount()) {
+        m_file->readRecord(m_recno, m_buffer.data());
+    } else {
+        positionAtEnd();
+        m_bof = m_file->recordCount() == 0;
+    }
+    notifyReset();
+}
+
 void Table::checkEditing() const
 {
     checkOpen();
@@ -1061,8 +1111,7 @@ std::uint32_t Table::queryRecCount()
 void Table::append()
 {
     checkOpen();
-    if (m_readOnly || !m_file->writable())
-        throw EngineError(m_file->fileName(), QStringLiteral("tabela jest tylko do odczytu"));
+    checkWritable();
     settle();
     m_savedRecno = m_eof ? 0 : m_recno;
     m_buffer = m_blank;
@@ -1079,8 +1128,7 @@ void Table::edit()
     checkOpen();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    if (m_readOnly || !m_file->writable())
-        throw EngineError(m_file->fileName(), QStringLiteral("tabela jest tylko do odczytu"));
+    checkWritable();
     if (m_eof && m_bof) { // nothing to edit: the data-set starts a new record instead
         append();
         return;
@@ -1101,18 +1149,22 @@ void Table::post()
         return;
     if (m_beforePost)
         m_beforePost(*this);
-    for (auto &[index, bytes] : m_pendingMemos) {
-        const FieldDesc &d = descAt(index);
-        const std::uint32_t old = m_state == State::Edit ? m_file->memoBlock(m_original.data(), d) : 0;
-        const std::uint32_t block = bytes.isEmpty() ? 0 : m_file->memo()->write(bytes, old);
-        m_file->setMemoBlock(m_buffer.data(), d, block);
-    }
-    m_pendingMemos.clear();
-    if (m_state == State::Insert) {
-        m_recno = m_file->appendRecord(m_buffer.data());
-        m_eof = m_bof = false;
-    } else {
-        m_file->writeRecord(m_recno, m_buffer.data(), m_original.data());
+    {
+        // Memos and the record under one hold of the directory's lock (and in the change running there).
+        DbfFile::WriteScope scope(*m_file);
+        for (auto &[index, bytes] : m_pendingMemos) {
+            const FieldDesc &d = descAt(index);
+            const std::uint32_t old = m_state == State::Edit ? m_file->memoBlock(m_original.data(), d) : 0;
+            const std::uint32_t block = bytes.isEmpty() ? 0 : m_file->memo()->write(bytes, old);
+            m_file->setMemoBlock(m_buffer.data(), d, block);
+        }
+        m_pendingMemos.clear();
+        if (m_state == State::Insert) {
+            m_recno = m_file->appendRecord(m_buffer.data());
+            m_eof = m_bof = false;
+        } else {
+            m_file->writeRecord(m_recno, m_buffer.data(), m_original.data());
+        }
     }
     m_state = State::Browse;
     m_modified = false;
@@ -1149,14 +1201,16 @@ void Table::deleteRecord()
         if (inserting)
             return;
     }
-    if (m_readOnly || !m_file->writable())
-        throw EngineError(m_file->fileName(), QStringLiteral("tabela jest tylko do odczytu"));
+    checkWritable();
     if (m_eof || m_recno == 0)
         throw EngineError(noCurrentRecord());
-    m_file->readRecordFresh(m_recno, m_buffer.data());
-    m_original = m_buffer;
-    m_buffer[0] = fmt::kRecordDeleted;
-    m_file->writeRecord(m_recno, m_buffer.data(), m_original.data());
+    {
+        DbfFile::WriteScope scope(*m_file); // the record is read and marked under one hold of the lock
+        m_file->readRecordFresh(m_recno, m_buffer.data());
+        m_original = m_buffer;
+        m_buffer[0] = fmt::kRecordDeleted;
+        m_file->writeRecord(m_recno, m_buffer.data(), m_original.data());
+    }
     if (m_afterDelete)
         m_afterDelete(*this);
     if (!isOpen() || m_state != State::Browse || m_recno > m_file->recordCount())

@@ -139,6 +139,9 @@ public:
     void cancel();
     void deleteRecord(); // marks only; the file never shrinks
     bool isModified() const { return m_modified; }
+    // After a change was undone under the handle (see Change): a pending edit is dropped, the current
+    // record read again, or the handle put past the end when its record is gone.
+    void resync();
 
     // Fields, numbered from 1 over the visible columns; absent names give 0.
     int fieldCount() const;
@@ -198,6 +201,7 @@ private:
     class FileWatch;
     void checkOpen() const;
     void checkEditing() const;
+    void checkWritable() const;
     void settle();
     void positionAtEnd();
     // first()/last() land on the record a scan found (already in the scan buffer), or past the end.

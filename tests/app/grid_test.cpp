@@ -169,6 +169,16 @@ TEST_F(GridTest, ALineTypedIntoTheGridIsPostedWithEnterAndChangesTheTotal)
     EXPECT_TRUE(doc.Zapisany());
 }
 
+TEST_F(GridTest, TheNameCellTakesNoMoreThanTheRegisterKeeps)
+{
+    doc.addLine();
+    startAt(0, "NAZWA");
+    key(Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 254); // POZYCJEFAK.NAZWA: nothing typed is cut when the document is saved
+}
+
 TEST_F(GridTest, BadTextInACellIsRefusedWithAMessage)
 {
     doc.setObliczeniaBrutto(true);

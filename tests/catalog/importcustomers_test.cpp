@@ -16,13 +16,16 @@ protected:
     QTemporaryDir dir;
 
     void SetUp() override { ASSERT_TRUE(installDictionary(dir.path())); }
-    CliRun import(const QByteArray &csv)
+    QString file(const QByteArray &csv)
     {
         QFile f(dir.filePath(u"klienci.csv"_qs));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(csv);
-        f.close();
-        return runCli({u"--data"_qs, dir.path(), u"import-customers"_qs, f.fileName()});
+        return f.fileName();
+    }
+    CliRun import(const QByteArray &csv, const QStringList &options = {})
+    {
+        return runCli(QStringList{u"--data"_qs, dir.path(), u"import-customers"_qs, file(csv)} + options);
     }
     // "SKROT|KODMIEJSC|NIP" of every stored customer, in record order.
     QStringList stored()
@@ -76,6 +79,27 @@ TEST_F(ImportCustomersTest, OneBadRowImportsNothingAndIsNamed)
         EXPECT_TRUE(r.err.contains(u"Nie zaimportowano żadnego kontrahenta."_qs)) << c.name;
         EXPECT_TRUE(stored().isEmpty()) << c.name;
     }
+}
+
+TEST_F(ImportCustomersTest, AShortNameTakenIsABadRowUnlessTheImportUpdates)
+{
+    Settings(dir.filePath(u"norvata.ini"_qs)).writeString(u"frmMain"_qs, u"fKontrahMiejsc"_qs, u"00-950 Warszawa"_qs);
+    ASSERT_EQ(import("SKROT;NAZWA;KODMIEJSC\nABC;Stara;30-001 Kraków\n").exitCode, 0);
+
+    const CliRun twice = import("SKROT;NAZWA\nabc;A\nXYZ;X\nŻAK;Z\nabc;A2\n");
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_TRUE(twice.err.contains(u"wiersz 2: SKROT \"ABC\" powtarza się w pliku (także wiersz 5)"_qs))
+        << twice.err.toStdString();
+    EXPECT_TRUE(twice.err.contains(u"wiersz 5: SKROT \"ABC\" powtarza się w pliku (także wiersz 2)"_qs));
+    EXPECT_TRUE(twice.err.contains(u"wiersz 2: SKROT \"ABC\" już jest w kartotece"_qs));
+    EXPECT_EQ(stored(), QStringList{u"ABC|30-001 Kraków|"_qs});
+
+    const CliRun update = import("SKROT;NAZWA;NIP\nabc;Nowa;526-025-02-74\nNOWY;Nowy;\n", {u"--update"_qs});
+    EXPECT_EQ(update.exitCode, 0) << update.err.toStdString();
+    EXPECT_TRUE(update.out.contains(u"Zaimportowano kontrahentów: 1\nZaktualizowano kontrahentów: 1"_qs))
+        << update.out.toStdString();
+    // The customer keeps what the file does not name; a new one gets the default place.
+    EXPECT_EQ(stored(), (QStringList{u"ABC|30-001 Kraków|526-025-02-74"_qs, u"NOWY|00-950 Warszawa|"_qs}));
 }
 
 TEST_F(ImportCustomersTest, UsageAndUnreadableFiles)

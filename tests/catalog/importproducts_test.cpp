@@ -76,4 +76,34 @@ TEST_F(ImportProductsTest, OneBadRowImportsNothingAndEveryBadRowIsNamed)
     EXPECT_TRUE(missing.err.contains(u"brak.csv"_qs));
 }
 
+TEST_F(ImportProductsTest, PricesAreRoundedOnceAndDerivedValuesCheckedBeforeAnythingIsWritten)
+{
+    const CliRun ok = import("NAZWA;STAWKA;CENAN;CENABR\n"
+                             "Grosz;23;0.12495;2.004999\n" // given: rounded once to the field's two decimals
+                             "Pół;23;0,125;\n"             // derived from the net price as stored (0.13)
+                             "Brutto;8;;10,004999\n");     // 10.00 / 1.08 = 9.2593 (four decimals) = 9.26
+    ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(products(),
+              (QStringList{u"Grosz|||23|0.12|2.00"_qs, u"Pół|||23|0.13|0.16"_qs, u"Brutto|||8|9.26|10.00"_qs}));
+
+    struct Case {
+        const char *what;
+        QByteArray csv;
+        const char16_t *says;
+    };
+    const Case refused[] = {
+        {"unknown rate", "NAZWA;STAWKA;CENAN\nMleko;8;2\nChleb;abc;3\n",
+         u"wiersz 3: pole STAWKA: nieznana stawka VAT \"abc\""},
+        {"a percent sign", "NAZWA;STAWKA;CENAN\nMleko;23%;2\n", u"wiersz 2: pole STAWKA: nieznana stawka VAT \"23%\""},
+        {"a derived price too wide", "NAZWA;STAWKA;CENAN\nMleko;8;2\nZłoto;23;999999999999,99\n",
+         u"wiersz 3: pole CENABR: liczba 1229999999999.9877 nie mieści się w polu (cena wyliczona z pola CENAN)"},
+    };
+    for (const Case &c : refused) {
+        const CliRun r = import(c.csv);
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf16(c.says))) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(products().size(), 3) << c.what; // nothing of the file was written
+    }
+}
+
 } // namespace

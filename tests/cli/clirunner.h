@@ -2,6 +2,7 @@
 // Runs the built norvata-cli in a child process and collects what it printed.
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 
 struct CliRun {
@@ -10,4 +11,6 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList &arguments, const QByteArray &stdinData = {});
+// `environment` adds variables to the child's environment (test hooks such as NORVATA_TEST_EXIT_AFTER_WRITES).
+CliRun runCli(const QStringList &arguments, const QByteArray &stdinData = {},
+              const QHash<QString, QString> &environment = {});

@@ -465,6 +465,9 @@ TEST_F(CdxTable, IndexIsWrittenOutWhenTheProgramIsIdle)
     Table t(engine, QStringLiteral("REJESTR"));
     t.open();
     const QString cdx = dir.filePath(QStringLiteral("rejestr.cdx"));
+    // One long write holds the directory's lock: the index goes out in batches and when the program is idle
+    // (a single write outside one writes it out as it lets the lock go).
+    WriteLock writing(dir.path());
     for (int i = 0; i < 3; ++i)
         append(t, randomDoc());
     EXPECT_THROW(cdxtest::openBytes(cdxtest::readAll(cdx)), CdxError);

@@ -228,7 +228,19 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"header cut short", [](QByteArray &d, QByteArray &) { d.truncate(20); }, false, 0, "za krótki"},
         DamageCase{"unknown version byte", [](QByteArray &d, QByteArray &) { d[0] = char(0x7B); }, false, 0, "0x7b"},
         DamageCase{"field list longer than the record", [](QByteArray &d, QByteArray &) { d[10] = char(5); }, false, 0,
-                   "nie mieści się"}),
+                   "nie mieści się"},
+        // Fields whose type fixes their size, described narrower: a reader would take bytes past the field.
+        DamageCase{"date narrower than eight", [](QByteArray &d, QByteArray &) { d[32 + 11] = 'D', d[32 + 16] = 4; },
+                   false, 0, "pole A typu D ma szerokość 4, a musi mieć 8"},
+        DamageCase{"time narrower than eight", [](QByteArray &d, QByteArray &) { d[32 + 11] = 'T', d[32 + 16] = 7; },
+                   false, 0, "typu T ma szerokość 7"},
+        DamageCase{"currency narrower than eight",
+                   [](QByteArray &d, QByteArray &) { d[32 + 11] = 'Y', d[32 + 16] = 1; }, false, 0,
+                   "typu Y ma szerokość 1"},
+        DamageCase{"double narrower than eight", [](QByteArray &d, QByteArray &) { d[32 + 11] = 'B', d[32 + 16] = 6; },
+                   false, 0, "typu B ma szerokość 6"},
+        DamageCase{"integer narrower than four", [](QByteArray &d, QByteArray &) { d[32 + 11] = 'I', d[32 + 16] = 3; },
+                   false, 0, "typu I ma szerokość 3, a musi mieć 4"}),
     [](const auto &info) {
         std::string n = info.param.name;
         for (char &ch : n)

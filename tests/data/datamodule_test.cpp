@@ -163,6 +163,33 @@ TEST_F(DataModuleTest, ValuesThatCannotBeCarriedAreBlankedAndReportedOnce)
     EXPECT_TRUE(prompt.shown[0].text.contains(u"nie udało się przenieść 4 wartości"_qs)) << prompt.shown[0].text.toStdString();
 }
 
+TEST_F(DataModuleTest, ANumberTooLargeForTheNewFieldIsCountedNotWrappedAround)
+{
+    auto rows = kKontrah;
+    rows.push_back({u"KONTRAH"_qs, u"LIMIT"_qs, 'N', 20, 0});
+    dictionary(rows);
+    {
+        auto dm = module();
+        dm->tbKontrah.open();
+        for (const double limit : {1844674407370956.0, 12.0, -1844674407370956.0}) {
+            dm->tbKontrah.append();
+            dm->tbKontrah.field(u"LIMIT"_qs).setDouble(limit);
+            dm->tbKontrah.post();
+        }
+    }
+    rows.back() = {u"KONTRAH"_qs, u"LIMIT"_qs, 'N', 15, 2};
+    dictionary(rows);
+    auto dm = module();
+    dm->tbKontrah.open();
+    QStringList limits;
+    for (dm->tbKontrah.first(); !dm->tbKontrah.eof(); dm->tbKontrah.next())
+        limits << dm->tbKontrah.field(u"LIMIT"_qs).asString();
+    EXPECT_EQ(limits, (QStringList{QString(), u"12.00"_qs, QString()}));
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].text.contains(u"nie udało się przenieść 2 wartości"_qs))
+        << prompt.shown[0].text.toStdString();
+}
+
 TEST_F(DataModuleTest, ASecondRebuildOverwritesTheOldCopies)
 {
     seedCustomers();

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -118,6 +120,12 @@ TEST_F(TableTest, BadValuesAreRefusedWithoutTouchingTheRecord)
     for (const auto &b : bad) {
         EXPECT_THROW(t.field(QString::fromLatin1(b.field)).setString(QString::fromUtf8(b.value)), EngineError)
             << b.field << "=" << b.value;
+    }
+    EXPECT_THROW(t.field(QStringLiteral("WARTOSC")).setInteger(std::numeric_limits<std::int64_t>::max()), EngineError);
+    try {
+        t.field(QStringLiteral("SKROT")).setString(QStringLiteral("Firma 😀"));
+    } catch (const EngineError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"😀\" (U+1F600)"))) << e.message().toStdString();
     }
     EXPECT_EQ(t.field(QStringLiteral("WARTOSC")).asMoney(), Money::fromRaw(125000));
     EXPECT_TRUE(t.field(QStringLiteral("SKROT")).isNull());

@@ -148,14 +148,23 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const std::uint32_t recno = recordAt(index.row());
+    try {
+        const data::Field f = fieldAt(index.row(), name);
+        return f.isValid() ? displayText(f) : QString();
+    } catch (const data::EngineError &) {
+        return {};
+    }
+}
+
+data::Field TableModel::fieldAt(int row, const QString &name) const
+{
+    const std::uint32_t recno = recordAt(row);
     if (recno == 0 || !ensureReader())
         return {};
     try {
         if (m_reader->recNo() != recno || m_reader->eof())
             m_reader->goTo(recno);
-        const data::Field f = m_reader->findField(name);
-        return f.isValid() ? displayText(f) : QString();
+        return m_reader->findField(name);
     } catch (const data::EngineError &) {
         return {};
     }

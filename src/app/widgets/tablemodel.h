@@ -31,6 +31,9 @@ public:
     void syncCurrent();
     // Record number shown in a row, 0 for none.
     std::uint32_t recordAt(int row) const;
+    // A field of the record shown in a row, read through the model's own handle; invalid when the row or
+    // the field is not there. Valid until the next read.
+    data::Field fieldAt(int row, const QString &name) const;
 
     int currentRow() const override;
     bool setCurrentRow(int row) override;
