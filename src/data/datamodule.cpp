@@ -127,7 +127,7 @@ bool TDM::openTables()
                                   "kartotek i ustawień.\r\nAby pracować normalnie, nadaj prawo zapisu w tym "
                                   "katalogu albo uruchom program z innym katalogiem danych.")
                        .arg(QDir::toNativeSeparators(ApolloDB1.dataPath()), *refusal);
-    if (paths::exists(ApolloDB1.dataPath(), QString::fromLatin1(data::Journal::kJournalName)))
+    if (paths::exists(ApolloDB1.dataPath(), QString::fromLatin1(data::Change::kJournalName)))
         text += QStringLiteral("\r\n\r\nW katalogu jest zmiana przerwana przed końcem; bez prawa zapisu nie można "
                                "jej cofnąć, więc część danych może być niepełna.");
     if (!unopened.isEmpty())
