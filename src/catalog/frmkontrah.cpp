@@ -119,7 +119,7 @@ void Tkontrah::buildPages()
     // two to a row, so the dialog fits a small screen.
     const int wide = fontMetrics().averageCharWidth() * 62;
     QList<QWidget *> order;
-    auto control = [&](const FieldLabel &f, QWidget *owner) {
+    auto makeControl = [&](const FieldLabel &f, QWidget *owner) {
         const QString field = QString::fromLatin1(f.field);
         QWidget *control = nullptr;
         if (field == u"DOKTYP") {
@@ -159,7 +159,7 @@ void Tkontrah::buildPages()
     };
     // One row of a page's grid: a field across the whole row, or two fields side by side.
     auto fullRow = [&](QGridLayout *grid, const FieldLabel &f, QWidget *owner) {
-        QWidget *c = control(f, owner);
+        QWidget *c = makeControl(f, owner);
         c->setMinimumWidth(wide);
         const int row = grid->rowCount();
         grid->addWidget(label(f, owner), row, 0);
@@ -167,10 +167,10 @@ void Tkontrah::buildPages()
     };
     auto pairRow = [&](QGridLayout *grid, const FieldLabel &left, const FieldLabel &right, QWidget *owner) {
         const int row = grid->rowCount();
-        QWidget *first = control(left, owner);
+        QWidget *first = makeControl(left, owner);
         grid->addWidget(label(left, owner), row, 0);
         grid->addWidget(first, row, 1);
-        QWidget *second = control(right, owner);
+        QWidget *second = makeControl(right, owner);
         grid->addWidget(label(right, owner), row, 2);
         grid->addWidget(second, row, 3);
     };
@@ -192,7 +192,7 @@ void Tkontrah::buildPages()
     // NIP with "Zły nip !" beside its label, and the representative beside it.
     {
         const int row = top->rowCount();
-        QWidget *nip = control(kBasic[5], basic);
+        QWidget *nip = makeControl(kBasic[5], basic);
         auto *caption = new QWidget(basic);
         auto *captionRow = new QHBoxLayout(caption);
         captionRow->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +205,7 @@ void Tkontrah::buildPages()
         captionRow->addStretch(1);
         top->addWidget(caption, row, 0);
         top->addWidget(nip, row, 1);
-        QWidget *person = control(kBasic[6], basic);
+        QWidget *person = makeControl(kBasic[6], basic);
         top->addWidget(label(kBasic[6], basic), row, 2);
         top->addWidget(person, row, 3);
     }
@@ -225,7 +225,7 @@ void Tkontrah::buildPages()
     auto *moreLayout = new QVBoxLayout(more);
     QGridLayout *moreGrid = pageGrid(nullptr);
     for (const FieldLabel &f : kMore) {
-        QWidget *c = control(f, more);
+        QWidget *c = makeControl(f, more);
         const int row = moreGrid->rowCount();
         moreGrid->addWidget(label(f, more), row, 0);
         moreGrid->addWidget(c, row, 1);
