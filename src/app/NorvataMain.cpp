@@ -29,6 +29,7 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/table.h"
+#include "designer/designer.h"
 #include "print/dialogforms.h"
 #include "print/preview.h"
 #include "print/printout.h"
@@ -616,17 +617,9 @@ void TfrmMain::OtworzPlik(const QString &path)
             m_ctx.report().loadPrepared(path);
             PreviewWindow preview(m_ctx.report().prepared(), m_ctx.prompt(), this);
             preview.exec();
-        } else if (QFileInfo(path).isFile()) {
-            // Until the designer comes, a template opens in the preview with the current document.
-            m_ctx.report().loadTemplate(path);
-            m_ctx.report().setReportName(QFileInfo(path).completeBaseName());
-            NorvataApplication::guarded([&] {
-                if (m_ctx.report().prepareReport()) {
-                    PreviewWindow preview(m_ctx.report().prepared(), m_ctx.prompt(), this);
-                    preview.exec();
-                }
-                return true;
-            });
+        } else {
+            // A template opens in the designer; a name that does not exist yet starts a new template.
+            openDesigner(m_ctx, path, this);
         }
     } catch (const report::FormatError &) {
         m_ctx.prompt().error(QStringLiteral("Nieprawidłowy format pliku..."), QStringLiteral("Błąd odczytu"));

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/trace.h"
 #include "core/version.h"
+#include "designer/designer.h"
 
 #include <QLocale>
 #include <cstdio>
@@ -27,6 +28,9 @@ int main(int argc, char **argv)
 
     MessageBoxPrompt prompt;
     AppContext context(paths::defaultDataDirectory(), prompt);
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.value(0) == QLatin1String("--design"))
+        return designAlone(context, arguments.value(1));
     TfrmMain window(context, QApplication::arguments().mid(1));
     prompt.setParent(&window);
     window.show();

@@ -110,6 +110,15 @@ void installReportContract(AppContext &ctx)
                             QStringLiteral("dm.tblTemp")});
     e.setVariableCallback([&ctx](const QString &name) { return frReport1GetValue(ctx, name); });
     e.setUserFunction(frReport1UserFunction);
+    e.setUserFunctionDescriptions({{QStringLiteral("ROUND2"), QStringLiteral("Liczby"),
+                                    QStringLiteral("ROUND2(<Liczba>)/Zaokrągla liczbę do groszy.")}});
+    e.setVariableNames({QStringLiteral("FORMATDATY"), QStringLiteral("FMIEJWYST"), QStringLiteral("FNAZWISKO"),
+                        QStringLiteral("UWAGI"), QStringLiteral("NUMER"), QStringLiteral("TERMIN"),
+                        QStringLiteral("PLATNOSC"), QStringLiteral("DATASPRZEDAZY"), QStringLiteral("DATASPRZEDAZY2"),
+                        QStringLiteral("DATAFAKTURY"), QStringLiteral("FNAZWA"), QStringLiteral("FMIEJSC"),
+                        QStringLiteral("FADRES"), QStringLiteral("FNIP"), QStringLiteral("FBANK"), QStringLiteral("FKONTO"),
+                        QStringLiteral("MP"), QStringLiteral("OBLICZENIA"), QStringLiteral("CENAINFO"),
+                        QStringLiteral("DATA1"), QStringLiteral("DATA2")});
     static const auto library = std::make_shared<TQMBFunctionLibrary>();
     e.registerLibrary(library);
 }

@@ -931,6 +931,56 @@ QList<FunctionDescription> Engine::functionDescriptions() const
     return all;
 }
 
+QList<FunctionDescription> Engine::allFunctionDescriptions() const
+{
+    return builtinFunctions() + functionDescriptions() + m_userDescriptions;
+}
+
+QList<FunctionDescription> Engine::builtinFunctions()
+{
+    struct Entry {
+        const char *name, *category, *description;
+    };
+    static const Entry entries[] = {
+        {"IF", "Logiczne", "IF(<Warunek>, <Gdy prawda>, <Gdy fałsz>)/Zwraca drugi argument, gdy warunek jest prawdziwy, "
+                           "w przeciwnym razie trzeci."},
+        {"FORMATFLOAT", "Tekst", "FORMATFLOAT(<Wzorzec>, <Liczba>)/Zamienia liczbę na tekst według wzorca, np. "
+                                 "'#,##0.00'."},
+        {"FORMATDATETIME", "Data i czas", "FORMATDATETIME(<Wzorzec>, <Data>)/Zamienia datę na tekst według wzorca, "
+                                          "np. 'dd.mm.yyyy'."},
+        {"STR", "Tekst", "STR(<Wartość>)/Zamienia wartość na tekst."},
+        {"COPY", "Tekst", "COPY(<Tekst>, <Od>, <Ile>)/Zwraca część tekstu od znaku <Od> o długości <Ile>."},
+        {"LENGTH", "Tekst", "LENGTH(<Tekst>)/Zwraca liczbę znaków tekstu."},
+        {"UPPERCASE", "Tekst", "UPPERCASE(<Tekst>)/Zamienia litery na wielkie."},
+        {"LOWERCASE", "Tekst", "LOWERCASE(<Tekst>)/Zamienia litery na małe."},
+        {"TRIM", "Tekst", "TRIM(<Tekst>)/Usuwa odstępy z początku i końca tekstu."},
+        {"DAYOF", "Data i czas", "DAYOF(<Data>)/Zwraca dzień miesiąca."},
+        {"MONTHOF", "Data i czas", "MONTHOF(<Data>)/Zwraca numer miesiąca."},
+        {"YEAROF", "Data i czas", "YEAROF(<Data>)/Zwraca rok."},
+        {"STRTODATE", "Data i czas", "STRTODATE(<Tekst>)/Zamienia tekst rrrr-mm-dd na datę."},
+        {"NOW", "Data i czas", "NOW()/Zwraca bieżącą datę z godziną."},
+        {"INT", "Liczby", "INT(<Liczba>)/Zwraca część całkowitą liczby."},
+        {"FRAC", "Liczby", "FRAC(<Liczba>)/Zwraca część ułamkową liczby."},
+        {"ABS", "Liczby", "ABS(<Liczba>)/Zwraca wartość bezwzględną liczby."},
+        {"SUM", "Agregaty", "SUM(<Wyrażenie>, <Pasmo>, <1: narastająco>)/Zwraca sumę wyrażenia po rekordach pasma "
+                            "danych; pasmo i trzeci argument można pominąć."},
+        {"COUNT", "Agregaty", "COUNT(<Pasmo>)/Zwraca liczbę rekordów pasma danych; pasmo można pominąć."},
+        {"MIN", "Agregaty", "MIN(<Wyrażenie>, <Pasmo>)/Zwraca najmniejszą wartość wyrażenia w paśmie danych."},
+        {"MAX", "Agregaty", "MAX(<Wyrażenie>, <Pasmo>)/Zwraca największą wartość wyrażenia w paśmie danych."},
+        {"AVG", "Agregaty", "AVG(<Wyrażenie>, <Pasmo>)/Zwraca średnią wartość wyrażenia w paśmie danych."},
+    };
+    QList<FunctionDescription> out;
+    for (const Entry &e : entries)
+        out.append({QString::fromLatin1(e.name), QString::fromUtf8(e.category), QString::fromUtf8(e.description)});
+    return out;
+}
+
+QStringList Engine::systemVariables()
+{
+    return {QStringLiteral("PAGE#"), QStringLiteral("TOTALPAGES"), QStringLiteral("LINE#"), QStringLiteral("DATE"),
+            QStringLiteral("TIME"), QStringLiteral("REPORTNAME")};
+}
+
 std::optional<Value> Engine::callFunction(const QString &upperName, const Args &args)
 {
     for (const auto &l : m_libraries) {

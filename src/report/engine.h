@@ -54,6 +54,18 @@ public:
     void registerLibrary(std::shared_ptr<FunctionLibrary> library);
     void unregisterLibrary(const FunctionLibrary *library);
     QList<FunctionDescription> functionDescriptions() const;
+    // Functions the user-function callback answers, described for a designer (ROUND2).
+    void setUserFunctionDescriptions(QList<FunctionDescription> descriptions) { m_userDescriptions = std::move(descriptions); }
+    // Every function a template can call, for a designer: built in, then the libraries', then the user functions.
+    QList<FunctionDescription> allFunctionDescriptions() const;
+    // The functions every report knows.
+    static QList<FunctionDescription> builtinFunctions();
+
+    // Names the variable callback answers, for a designer's list; the callback stays the authority.
+    void setVariableNames(QStringList names) { m_variableNames = std::move(names); }
+    const QStringList &variableNames() const { return m_variableNames; }
+    // Values every report has: page number, page count, line number, date, time, report name.
+    static QStringList systemVariables();
 
     // Shows the template's dialog pages before preparing; false (Cancel) stops the print. Without a
     // runner the controls keep the values stored with the template.
@@ -95,6 +107,8 @@ private:
     QStringList m_hidden;
     VariableCallback m_variables;
     UserFunction m_userFunction;
+    QList<FunctionDescription> m_userDescriptions;
+    QStringList m_variableNames;
     std::vector<std::shared_ptr<FunctionLibrary>> m_libraries;
     DialogRunner m_dialogRunner;
     Template m_template;

@@ -225,37 +225,41 @@ void paintPlaceholder(QPainter &painter, const Mapper &m, const Object &o)
 
 } // namespace
 
-void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin)
+void paintObject(QPainter &painter, const Object &o, QPointF origin)
 {
     const Mapper m(*painter.device(), origin);
-    for (const Object &o : page.items) {
-        switch (o.kind) {
-        case ObjectKind::Text:
-            paintText(painter, m, o);
-            break;
-        case ObjectKind::Line:
-            painter.save();
-            painter.setPen(pen(m, o.lineWidth, o.color, o.lineStyle));
-            painter.drawLine(m.point(o.rect.left(), o.rect.top()), m.point(o.rect.right(), o.rect.bottom()));
-            painter.restore();
-            break;
-        case ObjectKind::Shape:
-            paintShape(painter, m, o);
-            break;
-        case ObjectKind::Picture:
-            paintPicture(painter, m, o);
-            break;
-        case ObjectKind::RichText:
-            paintRichText(painter, m, o);
-            break;
-        case ObjectKind::Barcode:
-            paintBarcode(painter, m, o);
-            break;
-        case ObjectKind::Unsupported:
-            paintPlaceholder(painter, m, o);
-            break;
-        }
+    switch (o.kind) {
+    case ObjectKind::Text:
+        paintText(painter, m, o);
+        break;
+    case ObjectKind::Line:
+        painter.save();
+        painter.setPen(pen(m, o.lineWidth, o.color, o.lineStyle));
+        painter.drawLine(m.point(o.rect.left(), o.rect.top()), m.point(o.rect.right(), o.rect.bottom()));
+        painter.restore();
+        break;
+    case ObjectKind::Shape:
+        paintShape(painter, m, o);
+        break;
+    case ObjectKind::Picture:
+        paintPicture(painter, m, o);
+        break;
+    case ObjectKind::RichText:
+        paintRichText(painter, m, o);
+        break;
+    case ObjectKind::Barcode:
+        paintBarcode(painter, m, o);
+        break;
+    case ObjectKind::Unsupported:
+        paintPlaceholder(painter, m, o);
+        break;
     }
+}
+
+void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin)
+{
+    for (const Object &o : page.items)
+        paintObject(painter, o, origin);
 }
 
 bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int copies, bool collate)

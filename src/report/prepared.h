@@ -35,6 +35,8 @@ bool savePreparedFile(const PreparedReport &r, const QString &path, QString *err
 
 // Paints one page at the painter's device resolution; `origin` in device pixels.
 void paintPage(QPainter &painter, const PreparedPage &page, QPointF origin = {});
+// One item in its final state (text already broken into lines), as paintPage paints it.
+void paintObject(QPainter &painter, const Object &item, QPointF origin = {});
 // Every page on a paged device (printer, PDF writer), each page `copies` times in a row (not collated)
 // unless `collate`. False when the device refuses a page.
 bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int copies = 1, bool collate = false);

@@ -185,7 +185,8 @@ QJsonObject objectToJson(const Object &o)
         w.flag("hideZeros", o.hideZeros, def.hideZeros);
         w.number("padding", o.padding, def.padding);
         w.number("cellWidth", o.cellWidth, def.cellWidth);
-        if (o.frame.any()) {
+        // A frame's width and colour are kept even with no side drawn, so a side switched on later uses them.
+        if (!(o.frame == def.frame)) {
             Writer f({});
             f.set("sides", frameSides(o.frame));
             f.number("width", o.frame.width, def.frame.width);
@@ -357,6 +358,20 @@ Band bandFromJson(const QJsonObject &json)
     return b;
 }
 
+// The amount edit's properties are matched in upper case, whatever the file's spelling.
+QJsonValue takeUpper(QJsonObject &json, const char *upper)
+{
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (it.key().toUpper() == QLatin1String(upper)) {
+            const QJsonValue v = it.value();
+            json.erase(it);
+            return v;
+        }
+    return {};
+}
+
+} // namespace
+
 QJsonObject controlToJson(const DialogControl &c)
 {
     Writer w(c.extra);
@@ -380,18 +395,6 @@ QJsonObject controlToJson(const DialogControl &c)
     if (c.modalResult != ModalResult::None)
         w.set("modalResult", c.modalResult == ModalResult::Ok ? QStringLiteral("ok") : QStringLiteral("cancel"));
     return w.json();
-}
-
-// The amount edit's properties are matched in upper case, whatever the file's spelling.
-QJsonValue takeUpper(QJsonObject &json, const char *upper)
-{
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key().toUpper() == QLatin1String(upper)) {
-            const QJsonValue v = it.value();
-            json.erase(it);
-            return v;
-        }
-    return {};
 }
 
 DialogControl controlFromJson(QJsonObject json)
@@ -422,8 +425,6 @@ DialogControl controlFromJson(QJsonObject json)
     c.extra = r.rest();
     return c;
 }
-
-} // namespace
 
 QByteArray writeTemplate(const Template &t)
 {

@@ -17,5 +17,8 @@ bool saveTemplateFile(const Template &t, const QString &path, QString *error = n
 // One object as the template and the prepared report store it.
 QJsonObject objectToJson(const Object &o);
 Object objectFromJson(const QJsonObject &json);
+// One dialog control as the template stores it.
+QJsonObject controlToJson(const DialogControl &c);
+DialogControl controlFromJson(QJsonObject json);
 
 } // namespace report

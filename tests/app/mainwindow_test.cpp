@@ -358,7 +358,16 @@ TEST_F(MainWindowTest, OpeningReportFilesReportsOnlyWhatItCannotRead)
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_EQ(prompt.shown[0].text, u"Nieprawidłowy format pliku..."_qs);
     EXPECT_EQ(prompt.shown[0].caption, u"Błąd odczytu"_qs);
-    window->OtworzPlik(dir.filePath(u"missing.frf"_qs)); // the designer opens on an empty template
+    // A template that does not exist yet: the designer opens on a new one to be saved under that name.
+    QString designer;
+    QTimer::singleShot(0, [&designer] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            designer = modal->objectName() + u' ' + modal->windowTitle();
+            modal->close();
+        }
+    });
+    window->OtworzPlik(dir.filePath(u"missing.frf"_qs));
+    EXPECT_EQ(designer, u"frmProjektant Projektant wydruku - missing.frf[*]"_qs);
     EXPECT_EQ(prompt.shown.size(), 1);
     EXPECT_EQ(QDir::current().absolutePath(), QDir(dir.path()).absolutePath());
 }

@@ -145,7 +145,7 @@ TEST_F(PrintButtonTest, WithoutPreviewEveryPageGoesToThePrinterAsManyTimesAsCopi
     EXPECT_TRUE(pages34.contains(QStringLiteral("Strona 2 z 2")));
 }
 
-TEST_F(PrintButtonTest, PreviewShowsThePreparedPagesAndOpensSavedOnes)
+TEST_F(PrintButtonTest, PreviewShowsThePreparedPagesOpensSavedOnesAndTemplatesInTheDesigner)
 {
     writeList("FAKTURA |Faktura VAT |faktura.frf\r\n");
     shipTemplate();
@@ -178,6 +178,20 @@ TEST_F(PrintButtonTest, PreviewShowsThePreparedPagesAndOpensSavedOnes)
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_EQ(prompt.shown[0].text, QStringLiteral("Nieprawidłowy format pliku..."));
     EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("Błąd odczytu"));
+
+    // A template opens in the designer, and the engine holds it; one that is not a template is refused.
+    seen.clear();
+    closeNextModal(&seen);
+    window->OtworzPlik(dir.filePath(QStringLiteral("faktura.frf")));
+    EXPECT_EQ(seen, QStringLiteral("frmProjektant"));
+    EXPECT_EQ(ctx->report().currentTemplate().name, QStringLiteral("Faktura VAT"));
+    EXPECT_EQ(QDir::current().absolutePath(), QDir(dir.path()).absolutePath());
+    QFile::copy(bad.fileName(), dir.filePath(QStringLiteral("zly.frf")));
+    seen.clear();
+    window->OtworzPlik(dir.filePath(QStringLiteral("zly.frf")));
+    EXPECT_TRUE(seen.isEmpty());
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown[1].text, QStringLiteral("Nieprawidłowy format pliku..."));
 }
 
 TEST_F(PrintButtonTest, PreviewKeysPagesZoomAndSearch)

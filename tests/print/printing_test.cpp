@@ -76,6 +76,9 @@ TEST_F(PrintingTest, VariablesCarryTheDocumentAndTheirTypes)
     EXPECT_EQ(std::floor(var("DATAFAKTURY").toNumber()), 43144);
     EXPECT_EQ(var("DATA1"), Value(report::DateTime{0}));
     EXPECT_FALSE(frReport1GetValue(*ctx, QStringLiteral("NIEMA")));
+    // The designer's list of variables names only what the callback answers.
+    for (const QString &name : ctx->report().variableNames())
+        EXPECT_TRUE(frReport1GetValue(*ctx, name)) << name.toStdString();
 }
 
 TEST_F(PrintingTest, Round2AndTheWordsReachTemplates)
