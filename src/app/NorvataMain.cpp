@@ -9,7 +9,9 @@
 #include "app/registerstore.h"
 #include "app/webupdate.h"
 #include "app/widgets/datagridview.h"
+#include "app/widgets/dateedit.h"
 #include "app/widgets/desktopalert.h"
+#include "app/widgets/fieldgrid.h"
 #include "app/widgets/formstorage.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/memtablemodel.h"
@@ -47,7 +49,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -103,6 +104,8 @@ QToolButton *topButton(QWidget *parent, const QString &name, const QString &capt
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setMinimumWidth(84);
+    // Reached through Alt and the underlined letter; Tab stays among the document's fields.
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
@@ -112,7 +115,8 @@ QPushButton *bottomButton(QWidget *parent, const QString &name, const QString &c
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setMinimumHeight(28);
-    b->setFocusPolicy(Qt::NoFocus);
+    // In the Tab order after the grid; a click leaves the focus where the user was typing.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -168,6 +172,9 @@ void TfrmMain::FormCreate()
 
     buildLineGrid(central);
     layout->addWidget(grPozycje, 1);
+    // A few lines stay in sight however low the window; the header scrolls before they go.
+    grPozycje->setMinimumHeight(grPozycje->verticalHeader()->defaultSectionSize() * 4 +
+                                grPozycje->horizontalHeader()->sizeHint().height());
 
     QWidget *bottom = panel(central, QStringLiteral("pnlDol"), QColor(0xCF, 0xE8, 0xCF));
     buildBottomPanel(bottom);
@@ -195,11 +202,17 @@ void TfrmMain::FormCreate()
 
     // A missing or unreadable layout file leaves the designed columns.
     grPozycje->loadColumnLayout(m_ctx.dataFile(QStringLiteral("pozycje.cfg")));
+    // Maximised or on a wide screen the goods' names get the room the other columns leave.
+    grPozycje->setStretchColumn(QStringLiteral("NAZWA"));
+    buildTabOrder();
 
-    // Centred on the screen with a comfortable size; a stored placement wins when it fits a screen.
+    // Centred on the screen with a comfortable size that a small screen can hold; a stored placement
+    // wins when it fits a screen.
     resize(980, 660);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        resize(size().boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize()));
         move(screen->availableGeometry().center() - rect().center());
+    }
     restoreStoredProperties();
     if (m_ctx.settings().readInteger(kMain, QStringLiteral("PELNYEKRAN"), 1) == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -246,9 +259,37 @@ void TfrmMain::buildLineGrid(QWidget *parent)
         m_lineModel->setTextEntry(document().tbPozycje().fieldDef(field).name, [this, field](const QString &text) {
             document().enterPrice(field, text, QLocale());
         });
+    // A quantity is kept with the places the grid shows, so the value computed is the value seen.
+    m_lineModel->setTextEntry(document().tbPozycje().fieldDef(LineField::ILOSC).name,
+                              [this](const QString &text) { document().enterQuantity(text, QLocale()); });
     m_lineModel->setPrompt(&m_ctx.prompt());
     grPozycje->setModel(m_lineModel);
     grPozycje->applyColumnLayout(defaultLineColumns());
+    connect(grPozycje, &DataGridView::newRowRequested, this, &TfrmMain::grPozycjeNewRow);
+}
+
+void TfrmMain::grPozycjeNewRow()
+{
+    bool started = false;
+    lineCommand([&] { started = document().startNextLine(); });
+    if (!started)
+        return;
+    // The new line's name is typed first; a user who hid that column starts in the first typed one.
+    const int row = document().tbPozycje().recNo();
+    const int name = grPozycje->columnOf(u"NAZWA");
+    grPozycje->setCurrentIndex(name >= 0 && !grPozycje->isColumnHidden(name) ? m_lineModel->index(row, name)
+                                                                             : grPozycje->firstEditableCell(row));
+}
+
+void TfrmMain::buildTabOrder()
+{
+    // The header in reading order, then the lines, then the buttons under them.
+    const QList<QWidget *> order{eOdbiorca,       eNrFaktury,     eDataSprzedazy,  eDataSprzedazy2, chkData2,
+                                 eDataFaktury,    chkTrzymajDate, ePlatnosc,       eTermin,         eUwagi,
+                                 chkFPR,          cbWydruki,      eIlekopii,       btnDrukuj,       grPozycje,
+                                 btnPozycjaDodaj, btnUsun,        btnZapisRejestr, LbSpeedButton2};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmMain::buildTopPanel(QWidget *top)
@@ -273,17 +314,17 @@ void TfrmMain::buildTopPanel(QWidget *top)
     row->addLayout(brand);
     row->addStretch(1);
 
-    btnNowy = topButton(top, QStringLiteral("btnNowy"), QStringLiteral("Nowa Faktura"), QStyle::SP_FileIcon);
+    btnNowy = topButton(top, QStringLiteral("btnNowy"), QStringLiteral("&Nowa Faktura"), QStyle::SP_FileIcon);
     btnKonfig =
-        topButton(top, QStringLiteral("btnKonfig"), QStringLiteral("Konfiguracja"), QStyle::SP_FileDialogDetailedView,
+        topButton(top, QStringLiteral("btnKonfig"), QStringLiteral("&Konfiguracja"), QStyle::SP_FileDialogDetailedView,
                   QStringLiteral("Różne ustawienia dotyczące pracy programu np. dane firmy, sposób obliczania "
                                  "faktur, wydruki itd."));
-    btnRejestr = topButton(top, QStringLiteral("btnRejestr"), QStringLiteral("Rejestr"), QStyle::SP_FileDialogListView,
+    btnRejestr = topButton(top, QStringLiteral("btnRejestr"), QStringLiteral("&Rejestr"), QStyle::SP_FileDialogListView,
                            QStringLiteral("Rejestr wystawionych faktur"));
-    btnArchiwumWydrukow = topButton(top, QStringLiteral("btnArchiwumWydrukow"), QStringLiteral("Archiwum"),
+    btnArchiwumWydrukow = topButton(top, QStringLiteral("btnArchiwumWydrukow"), QStringLiteral("&Archiwum"),
                                     QStyle::SP_DirIcon, QStringLiteral("Archiwum wydruków"));
     LbSpeedButton1 =
-        topButton(top, QStringLiteral("LbSpeedButton1"), QStringLiteral("Info"), QStyle::SP_MessageBoxInformation,
+        topButton(top, QStringLiteral("LbSpeedButton1"), QStringLiteral("&Info"), QStyle::SP_MessageBoxInformation,
                   QStringLiteral("Tutaj właśnie możesz się dowiedzieć kto napisał ten program..."));
     for (QToolButton *b : {btnNowy, btnKonfig, btnRejestr, btnArchiwumWydrukow, LbSpeedButton1})
         row->addWidget(b);
@@ -298,11 +339,6 @@ void TfrmMain::buildTopPanel(QWidget *top)
 
 void TfrmMain::buildHeaderPanel(QWidget *header)
 {
-    auto *grid = new QGridLayout(header);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-
     eOdbiorca = new QLineEdit(header);
     eOdbiorca->setObjectName(QStringLiteral("eOdbiorca"));
     eOdbiorca->setReadOnly(true);
@@ -317,11 +353,13 @@ void TfrmMain::buildHeaderPanel(QWidget *header)
     cbWydruki->setToolTip(QStringLiteral("Tutaj wybierasz jaki wydruk chcesz uzyskać..."));
     cbWydruki->setMinimumWidth(180);
 
-    auto dateEdit = [header](const QString &name) {
-        auto *d = new QDateEdit(QDate::currentDate(), header);
+    auto dateEdit = [this, header](const QString &name) {
+        auto *d = new DateEdit(QDate::currentDate(), header);
         d->setObjectName(name);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        connect(d, &DateEdit::invalidDate, this,
+                [this](const QString &typed) { m_ctx.prompt().warning(DateEdit::invalidDateMessage(typed)); });
         return d;
     };
     eDataSprzedazy = dateEdit(QStringLiteral("eDataSprzedazy"));
@@ -362,46 +400,47 @@ void TfrmMain::buildHeaderPanel(QWidget *header)
     chkFPR->setObjectName(QStringLiteral("chkFPR"));
     chkFPR->setToolTip(QStringLiteral("Naliczanie 0,1% na \nFundusz Promocji Rolnictwa"));
 
-    auto *saleDates = new QHBoxLayout;
-    saleDates->addWidget(eDataSprzedazy);
-    saleDates->addWidget(eDataSprzedazy2);
-    saleDates->addWidget(chkData2);
-    saleDates->addStretch(1);
-    auto *invoiceDate = new QHBoxLayout;
-    invoiceDate->addWidget(eDataFaktury);
-    invoiceDate->addWidget(chkTrzymajDate);
-    invoiceDate->addStretch(1);
-    auto *term = new QHBoxLayout;
-    term->addWidget(ePlatnosc, 1);
-    term->addWidget(caption(header, QStringLiteral("Termin"), eTermin));
-    term->addWidget(eTermin);
-    term->addWidget(new QLabel(QStringLiteral("dni"), header));
-    auto *copies = new QHBoxLayout;
-    copies->addWidget(eIlekopii);
-    copies->addWidget(btnDrukuj, 1);
+    // Fields that belong together share one cell of the panel, which wraps its cells into more rows
+    // rather than cut a label or a field on a small screen.
+    auto row = [header](std::initializer_list<QWidget *> widgets, QWidget *grows = nullptr) {
+        auto *cell = new QWidget(header);
+        auto *layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        for (QWidget *w : widgets)
+            layout->addWidget(w, w == grows ? 1 : 0);
+        if (!grows)
+            layout->addStretch(1);
+        return cell;
+    };
+    eOdbiorca->setMinimumWidth(160);
+    eNrFaktury->setMinimumWidth(110);
+    eUwagi->setMinimumWidth(140);
+    // The lists are as narrow as a few characters of their entries, never narrower.
+    ePlatnosc->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ePlatnosc->setMinimumContentsLength(12);
+    cbWydruki->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbWydruki->setMinimumContentsLength(14);
+    auto *dni = new QLabel(QStringLiteral("dni"), header);
+    QWidget *saleDates = row({eDataSprzedazy, eDataSprzedazy2, chkData2});
+    QWidget *invoiceDate = row({eDataFaktury, chkTrzymajDate});
+    QWidget *term = row({ePlatnosc, caption(header, QStringLiteral("Termin"), eTermin), eTermin, dni}, ePlatnosc);
+    QWidget *copies = row({eIlekopii, btnDrukuj});
+    QWidget *notes = row({eUwagi, chkFPR}, eUwagi);
 
-    grid->addWidget(caption(header, QStringLiteral("Odbiorca"), eOdbiorca), 0, 0);
-    grid->addWidget(eOdbiorca, 0, 1);
-    grid->addWidget(caption(header, QStringLiteral("Numer faktury"), eNrFaktury), 0, 2);
-    grid->addWidget(eNrFaktury, 0, 3);
-    grid->addWidget(caption(header, QStringLiteral("Rodzaj wydruku"), cbWydruki), 0, 4);
-    grid->addWidget(cbWydruki, 0, 5);
-
-    grid->addWidget(caption(header, QStringLiteral("Okres sprzedaży"), eDataSprzedazy), 1, 0);
-    grid->addLayout(saleDates, 1, 1);
-    grid->addWidget(caption(header, QStringLiteral("Data faktury"), eDataFaktury), 1, 2);
-    grid->addLayout(invoiceDate, 1, 3);
-    grid->addWidget(caption(header, QStringLiteral("Ilość\negzemplarzy"), eIlekopii), 1, 4);
-    grid->addLayout(copies, 1, 5);
-
-    grid->addWidget(caption(header, QStringLiteral("Płatność"), ePlatnosc), 2, 0);
-    grid->addLayout(term, 2, 1);
-    grid->addWidget(caption(header, QStringLiteral("Uwagi"), eUwagi), 2, 2);
-    grid->addWidget(eUwagi, 2, 3);
-    grid->addWidget(chkFPR, 2, 5);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(3, 3);
-    grid->setColumnStretch(5, 2);
+    auto *fields = new FieldGrid(2, header);
+    fields->setObjectName(QStringLiteral("pnlPola"));
+    fields->addField(caption(header, QStringLiteral("Odbiorca"), eOdbiorca), eOdbiorca);
+    fields->addField(caption(header, QStringLiteral("Numer faktury"), eNrFaktury), eNrFaktury);
+    fields->addField(caption(header, QStringLiteral("Okres sprzedaży"), eDataSprzedazy), saleDates);
+    fields->addField(caption(header, QStringLiteral("Data faktury"), eDataFaktury), invoiceDate);
+    fields->addField(caption(header, QStringLiteral("Płatność"), ePlatnosc), term);
+    fields->addField(caption(header, QStringLiteral("Uwagi"), eUwagi), notes);
+    fields->addSideField(caption(header, QStringLiteral("Rodzaj wydruku"), cbWydruki), cbWydruki);
+    fields->addSideField(caption(header, QStringLiteral("Ilość\negzemplarzy"), eIlekopii), copies);
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->addWidget(new FieldGridArea(fields, header));
 }
 
 void TfrmMain::buildBottomPanel(QWidget *bottom)
@@ -411,10 +450,10 @@ void TfrmMain::buildBottomPanel(QWidget *bottom)
     btnPozycjaDodaj = bottomButton(bottom, QStringLiteral("btnPozycjaDodaj"), QStringLiteral("Dodaj (Ins)"),
                                    QStringLiteral("Naciśnij aby dodać pozycję dokumentu\nz listy towarów."));
     btnUsun = bottomButton(bottom, QStringLiteral("btnUsun"), QStringLiteral("Usuń (Del)"));
-    btnZapisRejestr = bottomButton(bottom, QStringLiteral("btnZapisRejestr"), QStringLiteral("Zapisz w rejestrze"),
+    btnZapisRejestr = bottomButton(bottom, QStringLiteral("btnZapisRejestr"), QStringLiteral("&Zapisz w rejestrze"),
                                    QStringLiteral("Ten przycisk powoduje zapisanie\npozycji dokumentu i nagłówka\n"
                                                   "do rejestru faktur :)"));
-    LbSpeedButton2 = bottomButton(bottom, QStringLiteral("LbSpeedButton2"), QStringLiteral("Towary"),
+    LbSpeedButton2 = bottomButton(bottom, QStringLiteral("LbSpeedButton2"), QStringLiteral("&Towary"),
                                   QStringLiteral("Kartoteka towarów..."));
     btnPozycjaDodaj->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     btnUsun->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
@@ -518,6 +557,7 @@ void TfrmMain::FormShow()
     NV_TRACE("FormShow");
     // Every stored table opens through the structure check; a failure is shown and the rest still open.
     m_ctx.dm().openTables();
+    applyReadOnly();
     // The archive folder of printouts; an existing folder of any letter case is the one.
     QDir().mkpath(m_ctx.dataFile(QStringLiteral("Wydruki")));
 
@@ -537,6 +577,18 @@ void TfrmMain::FormShow()
     // The line prices are coupled by the document itself; the catalogue's are coupled here.
     attachProductHandlers(m_ctx.dm().tbTowary, document(), m_ctx.settings());
     emit firstShowDone();
+}
+
+void TfrmMain::applyReadOnly()
+{
+    if (!m_ctx.dm().readOnly())
+        return;
+    // The start-up message said why; the buttons say it again to whoever points at them.
+    const QString why = QStringLiteral("Katalog danych jest tylko do odczytu.");
+    for (QWidget *w : {static_cast<QWidget *>(btnZapisRejestr), static_cast<QWidget *>(btnKonfig)}) {
+        w->setEnabled(false);
+        w->setToolTip(why);
+    }
 }
 
 bool TfrmMain::ObliczeniaBrutto() const
@@ -722,7 +774,7 @@ void TfrmMain::bindHeader()
     connect(&h, &DocumentHeader::changed, this, &TfrmMain::showHeader);
     connect(&h, &DocumentHeader::paymentFormsChanged, this, &TfrmMain::showPaymentForms);
     connect(btnNowy, &QToolButton::clicked, this, &TfrmMain::btnNowyClick);
-    connect(actOdbiorca, &QAction::triggered, this, &TfrmMain::eOdbiorcaButtonClick);
+    connect(actOdbiorca, &QAction::triggered, this, [this] { eOdbiorcaButtonClick(); });
     connect(eNrFaktury, &QLineEdit::textChanged, &h, &DocumentHeader::setNumer);
     connect(eDataSprzedazy, &QDateEdit::dateChanged, &h, &DocumentHeader::setDataSprzedazy);
     connect(eDataSprzedazy2, &QDateEdit::dateChanged, &h, [this, &h](QDate date) {
@@ -797,11 +849,13 @@ void TfrmMain::btnNowyClick()
     NorvataApplication::guarded([&] { return m_ctx.header().btnNowyClick(); });
 }
 
-void TfrmMain::eOdbiorcaButtonClick()
+void TfrmMain::eOdbiorcaButtonClick(const QString &search)
 {
     NV_TRACE("eOdbiorcaButtonClick");
     NorvataApplication::guarded([&] {
         TfrmListaKontrah list(m_ctx, this);
+        if (!search.isEmpty())
+            list.startSearch(search);
         if (list.exec() == QDialog::Accepted)
             m_ctx.header().customerPicked(m_ctx.dm().tbKontrah.field(QStringLiteral("SKROT")).asString());
         return true;
@@ -858,7 +912,9 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this)
         return QMainWindow::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == eOdbiorca && eOdbiorcaKeyDown(key))
+        return true;
     if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
         btnPozycjaDodajClick();
         return true;
@@ -869,6 +925,31 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::eOdbiorcaKeyDown(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool opens = (event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+                       ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                        modifiers == Qt::NoModifier && eOdbiorca->text().isEmpty());
+    if (opens) {
+        eOdbiorcaButtonClick();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        focusNextChild(); // a customer is there: Enter goes on to the number
+        return true;
+    }
+    // The field holds only a picked customer; what is typed in it starts the search in the list.
+    const QString text = event->text();
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && text.size() == 1 &&
+        text.front().isPrint() && !text.front().isSpace()) {
+        eOdbiorcaButtonClick(text);
+        return true;
+    }
+    return false;
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent *event)

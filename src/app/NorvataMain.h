@@ -18,6 +18,7 @@ class LinkLabel;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -63,7 +64,8 @@ public:
     // "Nowa Faktura": the header's new document, after the line being typed is completed.
     void btnNowyClick();
     // The customer field's button: the customer list; a customer picked with OK goes into the header.
-    void eOdbiorcaButtonClick();
+    // `search` is typed into the list's search box once it is open.
+    void eOdbiorcaButtonClick(const QString &search = {});
 
     // A new line filled in the line dialog; deleting the current line; the product catalogue.
     void btnPozycjaDodajClick();
@@ -104,6 +106,15 @@ private:
     // only this command.
     bool lineCommand(const std::function<void()> &command);
     void buildLineGrid(QWidget *parent);
+    // Down on the last line or Enter in its last cell: the line is completed and a new one started in
+    // the grid, its name cell current.
+    void grPozycjeNewRow();
+    void buildTabOrder();
+    // Keys of the customer field: F2, Alt+Down and Enter on an empty field open the customer list;
+    // typing a letter opens it searching for what is typed. True when the key was taken.
+    bool eOdbiorcaKeyDown(QKeyEvent *event);
+    // Write actions switched off when the data directory cannot be written.
+    void applyReadOnly();
     // "Zapisz w rejestrze": the document into the register; false when it was not saved (the user has
     // been told why).
     void btnZapisRejestrClick();

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -33,6 +34,9 @@ bool NorvataApplication::guarded(const std::function<bool()> &handler)
     QString message;
     try {
         return handler();
+    } catch (const std::bad_alloc &) {
+        // The library's own text is English; every message the user sees is Polish.
+        message = QStringLiteral("Brak pamięci: nie można dokończyć tej czynności.");
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {

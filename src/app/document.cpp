@@ -1,6 +1,7 @@
 #include "app/document.h"
 
 #include "app/appcontext.h"
+#include "app/linecolumns.h"
 #include "config/settings.h"
 #include "core/prompt.h"
 #include "core/rounding.h"
@@ -346,9 +347,48 @@ bool Document::enterPrice(int field, const QString &text, const QLocale &locale)
     return false;
 }
 
+bool Document::enterQuantity(const QString &text, const QLocale &locale)
+{
+    MemTable &t = *m_lines;
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace())
+            cleaned += c;
+    if (!t.isEditing())
+        t.edit();
+    if (cleaned.isEmpty()) {
+        t.clear(LineField::ILOSC);
+        return true;
+    }
+    QLocale strict = locale;
+    strict.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = strict.toDouble(cleaned, &ok);
+    if (ok && std::isfinite(value)) {
+        try {
+            t.setNumber(LineField::ILOSC, Money::fromDouble(value).rounded(quantityDecimals(m_settings)).toDouble());
+            return true;
+        } catch (const std::exception &) {
+            // Too large to calculate with: refused like text that is no number.
+        }
+    }
+    m_prompt.warning(QStringLiteral("%1\r\nnie jest poprawną liczbą.").arg(text));
+    return false;
+}
+
 void Document::addLine()
 {
     m_lines->append();
+}
+
+bool Document::startNextLine()
+{
+    MemTable &t = *m_lines;
+    if (t.state() == MemTable::State::Insert && t.text(LineField::NAZWA).isEmpty())
+        return false;
+    t.append(); // completes the line being typed first
+    return true;
 }
 
 void Document::deleteLine()

@@ -80,11 +80,20 @@ public:
     // needed): blanks removed, read with the locale's decimal separator. Text that is no number, or a
     // value too large to calculate with, sets the field to 0, shows a warning and returns false.
     bool enterPrice(int field, const QString &text, const QLocale &locale);
+    // A quantity typed into ILOSC of the current line: blanks removed, read with the locale's decimal
+    // separator and kept with the places the grid shows (setting "IloscFormat"), so that the quantity
+    // the line is computed from is the one the user sees. Empty text clears it; text that is no number
+    // leaves the field as it was, shows a warning and returns false.
+    bool enterQuantity(const QString &text, const QLocale &locale);
 
     // The window's line commands: a new line with its defaults; deleting the current line (or dropping
     // the one being inserted); completing the line being edited, posted when it has a name, else dropped;
     // and emptying the document.
     void addLine();
+    // Down on the last line of the grid: the line being typed is completed as leaving a row completes it
+    // (a line without a name is dropped) and a new line started. Nothing happens on a new line that has
+    // no name yet; false then.
+    bool startNextLine();
     void deleteLine();
     void completeLine();
     void clearLines();

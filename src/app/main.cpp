@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/application.h"
 #include "app/widgets/messageboxprompt.h"
+#include "app/widgets/style.h"
 #include "core/paths.h"
 #include "core/trace.h"
 #include "core/version.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         return 1;
     }
     NorvataApplication app(argc, argv);
+    installNorvataStyle();
     QApplication::setApplicationName(QStringLiteral("Norvata"));
     QApplication::setApplicationVersion(QStringLiteral(NORVATA_VERSION));
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));

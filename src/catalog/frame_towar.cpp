@@ -4,6 +4,7 @@
 #include "catalog/reported.h"
 #include "core/prompt.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -57,6 +58,26 @@ QPushButton *dialogButton(QWidget *parent, const char *name, const QString &capt
     return b;
 }
 
+bool pressFocusedButton(QWidget *dialog)
+{
+    auto *button = qobject_cast<QAbstractButton *>(dialog->focusWidget());
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+QString TFrame2::labelOf(const QString &field)
+{
+    static const std::pair<const char *, const char16_t *> labels[] = {
+        {"NAZWA", u"Nazwa towaru"}, {"SWW", u"PKWiU"},   {"JM", u"JM"},           {"STAWKA", u"Stawka VAT"},
+        {"CENABR", u"Cena brutto"}, {"ILOSC", u"Ilość"}, {"CENAN", u"Cena netto"}};
+    for (const auto &[name, label] : labels)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(label);
+    return field;
+}
+
 TFrame2::TFrame2(Prompt &prompt, QWidget *parent)
     : QFrame(parent), eNazwa(textEdit(this, "eNazwa")), eSWW(textEdit(this, "eSWW")), eJM(textEdit(this, "eJM")),
       eStawka(textEdit(this, "eStawka")), eCenaBrutto(numberEdit(this, "eCenaBrutto", 2)),
@@ -73,19 +94,19 @@ TFrame2::TFrame2(Prompt &prompt, QWidget *parent)
     eJM->setMaximumWidth(70);
     eStawka->setMaximumWidth(70);
     // Net above gross, while the tab order visits the gross price first.
-    grid->addWidget(label(QStringLiteral("Nazwa towaru"), eNazwa), 0, 0);
+    grid->addWidget(label(labelOf(u"NAZWA"_qs), eNazwa), 0, 0);
     grid->addWidget(eNazwa, 0, 1, 1, 5);
-    grid->addWidget(label(QStringLiteral("PKWiU"), eSWW), 1, 0);
+    grid->addWidget(label(labelOf(u"SWW"_qs), eSWW), 1, 0);
     grid->addWidget(eSWW, 1, 1);
-    grid->addWidget(label(QStringLiteral("JM"), eJM), 1, 2);
+    grid->addWidget(label(labelOf(u"JM"_qs), eJM), 1, 2);
     grid->addWidget(eJM, 1, 3);
-    grid->addWidget(label(QStringLiteral("Cena netto"), eCenaNetto), 1, 4);
+    grid->addWidget(label(labelOf(u"CENAN"_qs), eCenaNetto), 1, 4);
     grid->addWidget(eCenaNetto, 1, 5);
-    grid->addWidget(label(QStringLiteral("Stawka VAT"), eStawka), 2, 0);
+    grid->addWidget(label(labelOf(u"STAWKA"_qs), eStawka), 2, 0);
     grid->addWidget(eStawka, 2, 1);
-    grid->addWidget(label(QStringLiteral("Cena brutto"), eCenaBrutto), 2, 4);
+    grid->addWidget(label(labelOf(u"CENABR"_qs), eCenaBrutto), 2, 4);
     grid->addWidget(eCenaBrutto, 2, 5);
-    m_iloscLabel = label(QStringLiteral("Ilość"), eIlosc);
+    m_iloscLabel = label(labelOf(u"ILOSC"_qs), eIlosc);
     grid->addWidget(m_iloscLabel, 3, 4);
     grid->addWidget(eIlosc, 3, 5);
     grid->setColumnStretch(1, 1);

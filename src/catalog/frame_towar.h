@@ -29,6 +29,8 @@ public:
 bool readTypedNumber(const QString &typed, Prompt &prompt, std::optional<double> &value);
 // A button of the dialogs around the frame: Enter moves between the edits and never presses it.
 QPushButton *dialogButton(QWidget *parent, const char *name, const QString &caption);
+// Enter in the dialogs that move on with Enter: a focused button is pressed instead. True when one was.
+bool pressFocusedButton(QWidget *dialog);
 
 class TFrame2 : public QFrame {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     // edit keeps what was typed; false then.
     bool commit(QLineEdit *edit);
     bool commitAll();
+    // The label the user knows a field by ("Nazwa towaru" for NAZWA).
+    static QString labelOf(const QString &field);
 
     QLineEdit *eNazwa;
     QLineEdit *eSWW;

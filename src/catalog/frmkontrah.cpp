@@ -1,8 +1,11 @@
 #include "catalog/frmkontrah.h"
 
 #include "app/appcontext.h"
+#include "app/widgets/dateedit.h"
 #include "catalog/customerrules.h"
+#include "catalog/frame_towar.h"
 #include "catalog/listwindow.h"
+#include "core/cp1250.h"
 #include "core/prompt.h"
 #include "data/engineerror.h"
 #include "data/table.h"
@@ -13,8 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -75,6 +77,10 @@ Tkontrah::Tkontrah(AppContext &context, data::Table &table, QWidget *parent)
         switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // Enter moves on through the fields and ends on "Zapisz"; on a button it presses it.
+            if (!pressFocusedButton(this))
+                focusNextChild();
+            return true;
         case Qt::Key_Down:
             focusNextChild();
             return true;
@@ -109,8 +115,11 @@ void Tkontrah::buildPages()
     m_pages = new QTabWidget(this);
     layout->addWidget(m_pages);
 
+    // Name, place and address show a firm's full name (60 characters and more); short fields pair up
+    // two to a row, so the dialog fits a small screen.
+    const int wide = fontMetrics().averageCharWidth() * 62;
     QList<QWidget *> order;
-    auto addEdit = [&](QFormLayout *form, const FieldLabel &f, QWidget *owner) {
+    auto makeControl = [&](const FieldLabel &f, QWidget *owner) {
         const QString field = QString::fromLatin1(f.field);
         QWidget *control = nullptr;
         if (field == u"DOKTYP") {
@@ -120,11 +129,13 @@ void Tkontrah::buildPages()
             combo->lineEdit()->setMaxLength(std::max(1, m_table.fieldWidth(field)));
             control = combo;
         } else if (field == u"DOKDATAW") {
-            auto *date = new QDateEdit(owner);
+            auto *date = new DateEdit(owner);
             date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             date->setCalendarPopup(true);
             date->setMinimumDate(kNoDate);
             date->setSpecialValueText(QStringLiteral(" "));
+            connect(date, &DateEdit::invalidDate, this,
+                    [this](const QString &typed) { m_ctx.prompt().warning(DateEdit::invalidDateMessage(typed)); });
             control = date;
         } else {
             auto *edit = new QLineEdit(owner);
@@ -137,51 +148,91 @@ void Tkontrah::buildPages()
         }
         control->setObjectName(QStringLiteral("e") + field);
         m_controls.insert(field, control);
+        m_labels.insert(field, QString::fromUtf16(f.label));
         order << control;
-        auto *label = new QLabel(QString::fromUtf16(f.label), owner);
-        label->setBuddy(control);
-        if (field == u"NIP") {
-            lblZlyNip = new QLabel(QStringLiteral("Zły nip !"), owner);
-            lblZlyNip->setObjectName(QStringLiteral("lblZlyNip"));
-            lblZlyNip->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-            lblZlyNip->hide();
-            auto *caption = new QWidget(owner);
-            auto *row = new QHBoxLayout(caption);
-            row->setContentsMargins(0, 0, 0, 0);
-            label->setParent(caption);
-            lblZlyNip->setParent(caption);
-            row->addWidget(label);
-            row->addWidget(lblZlyNip);
-            row->addStretch(1);
-            form->addRow(caption, control);
-        } else {
-            form->addRow(label, control);
-        }
+        return control;
+    };
+    auto label = [&](const FieldLabel &f, QWidget *owner) {
+        auto *l = new QLabel(QString::fromUtf16(f.label), owner);
+        l->setBuddy(m_controls.value(QString::fromLatin1(f.field)));
+        return l;
+    };
+    // One row of a page's grid: a field across the whole row, or two fields side by side.
+    auto fullRow = [&](QGridLayout *grid, const FieldLabel &f, QWidget *owner) {
+        QWidget *c = makeControl(f, owner);
+        c->setMinimumWidth(wide);
+        const int row = grid->rowCount();
+        grid->addWidget(label(f, owner), row, 0);
+        grid->addWidget(c, row, 1, 1, 3);
+    };
+    auto pairRow = [&](QGridLayout *grid, const FieldLabel &left, const FieldLabel &right, QWidget *owner) {
+        const int row = grid->rowCount();
+        QWidget *first = makeControl(left, owner);
+        grid->addWidget(label(left, owner), row, 0);
+        grid->addWidget(first, row, 1);
+        QWidget *second = makeControl(right, owner);
+        grid->addWidget(label(right, owner), row, 2);
+        grid->addWidget(second, row, 3);
+    };
+    auto pageGrid = [](QWidget *owner) {
+        auto *grid = new QGridLayout(owner);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+        grid->setVerticalSpacing(4);
+        return grid;
     };
 
     auto *basic = new QWidget(m_pages);
     auto *basicLayout = new QVBoxLayout(basic);
-    auto *basicForm = new QFormLayout;
-    for (const FieldLabel &f : kBasic)
-        addEdit(basicForm, f, basic);
-    basicLayout->addLayout(basicForm);
+    QGridLayout *top = pageGrid(nullptr);
+    pairRow(top, kBasic[0], kBasic[1], basic); // SKROT, PESEL
+    fullRow(top, kBasic[2], basic);            // NAZWA
+    fullRow(top, kBasic[3], basic);            // KODMIEJSC
+    fullRow(top, kBasic[4], basic);            // ADRES
+    // NIP with "Zły nip !" beside its label, and the representative beside it.
+    {
+        const int row = top->rowCount();
+        QWidget *nip = makeControl(kBasic[5], basic);
+        auto *caption = new QWidget(basic);
+        auto *captionRow = new QHBoxLayout(caption);
+        captionRow->setContentsMargins(0, 0, 0, 0);
+        captionRow->addWidget(label(kBasic[5], caption));
+        lblZlyNip = new QLabel(QStringLiteral("Zły nip !"), caption);
+        lblZlyNip->setObjectName(QStringLiteral("lblZlyNip"));
+        lblZlyNip->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+        lblZlyNip->hide();
+        captionRow->addWidget(lblZlyNip);
+        captionRow->addStretch(1);
+        top->addWidget(caption, row, 0);
+        top->addWidget(nip, row, 1);
+        QWidget *person = makeControl(kBasic[6], basic);
+        top->addWidget(label(kBasic[6], basic), row, 2);
+        top->addWidget(person, row, 3);
+    }
+    basicLayout->addLayout(top);
     auto *identity = new QGroupBox(QStringLiteral("Dokument tożsamości"), basic);
-    auto *identityForm = new QFormLayout(identity);
-    for (const FieldLabel &f : kIdentity)
-        addEdit(identityForm, f, identity);
+    QGridLayout *identityGrid = pageGrid(identity);
+    pairRow(identityGrid, kIdentity[0], kIdentity[1], identity); // DOKTYP, DOKNUMER
+    pairRow(identityGrid, kIdentity[2], kIdentity[3], identity); // DOKDATAW, DOKWYDAL
     basicLayout->addWidget(identity);
-    auto *bankForm = new QFormLayout;
-    for (const FieldLabel &f : kBank)
-        addEdit(bankForm, f, basic);
-    basicLayout->addLayout(bankForm);
+    QGridLayout *bank = pageGrid(nullptr);
+    pairRow(bank, kBank[0], kBank[1], basic);
+    basicLayout->addLayout(bank);
+    basicLayout->addStretch(1);
     m_pages->addTab(basic, QStringLiteral("&1. Podstawowe"));
 
     auto *more = new QWidget(m_pages);
     auto *moreLayout = new QVBoxLayout(more);
-    auto *moreForm = new QFormLayout;
-    for (const FieldLabel &f : kMore)
-        addEdit(moreForm, f, more);
-    moreLayout->addLayout(moreForm);
+    QGridLayout *moreGrid = pageGrid(nullptr);
+    for (const FieldLabel &f : kMore) {
+        QWidget *c = makeControl(f, more);
+        const int row = moreGrid->rowCount();
+        moreGrid->addWidget(label(f, more), row, 0);
+        moreGrid->addWidget(c, row, 1);
+        if (QString::fromLatin1(f.field) != u"TELEFON" && QString::fromLatin1(f.field) != u"NRGOSP")
+            c->setMinimumWidth(wide);
+    }
+    moreLayout->addLayout(moreGrid);
     moreLayout->addStretch(1);
     m_pages->addTab(more, QStringLiteral("&2. Dodatkowe"));
 
@@ -191,17 +242,22 @@ void Tkontrah::buildPages()
     send->setToolTip(QStringLiteral("Wyślij e-mail"));
     connect(send, &QAction::triggered, this, &Tkontrah::edtEMAILButtonClick);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *zapisz = buttons->addButton(QStringLiteral("Zapisz"), QDialogButtonBox::AcceptRole);
-    QPushButton *anuluj = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    // "Zapisz" before "Anuluj", left to right and in the Tab order.
+    auto *buttons = new QHBoxLayout;
+    auto *zapisz = new QPushButton(QStringLiteral("Zapisz"), this);
+    auto *anuluj = new QPushButton(QStringLiteral("Anuluj"), this);
     zapisz->setObjectName(QStringLiteral("btnZapisz"));
     anuluj->setObjectName(QStringLiteral("btnAnuluj"));
-    // Enter moves between the fields; no button takes it as a default.
+    // Enter moves between the fields; no button takes it as a default, a focused one is pressed by it.
     zapisz->setAutoDefault(false);
     anuluj->setAutoDefault(false);
+    zapisz->setDefault(true);
     connect(zapisz, &QPushButton::clicked, this, &Tkontrah::btnZapiszClick);
     connect(anuluj, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    buttons->addStretch(1);
+    buttons->addWidget(zapisz);
+    buttons->addWidget(anuluj);
+    layout->addLayout(buttons);
 
     order << zapisz << anuluj;
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -272,11 +328,15 @@ void Tkontrah::btnZapiszClick()
                 f.setString(value);
         } catch (const data::EngineError &e) {
             QWidget *control = m_controls.value(it.key());
+            // A character the table cannot hold is named with the field's label, as the user knows it.
+            const QString bad = cp1250::firstUnencodable(value);
+            const QString message =
+                bad.isEmpty() ? e.message() : cp1250::refusedCharacterMessage(bad, m_labels.value(it.key()));
             for (int page = 0; page < m_pages->count(); ++page)
                 if (m_pages->widget(page)->isAncestorOf(control))
                     m_pages->setCurrentIndex(page);
             control->setFocus();
-            m_ctx.prompt().warning(e.message());
+            m_ctx.prompt().warning(message);
             return;
         }
     }

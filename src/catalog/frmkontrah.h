@@ -47,6 +47,7 @@ private:
     QTabWidget *m_pages = nullptr;
     QLabel *lblZlyNip = nullptr;
     QHash<QString, QWidget *> m_controls;
+    QHash<QString, QString> m_labels; // each field's label, for messages
     QHash<QString, QString> m_loaded; // each control's value as the record gave it
     std::unique_ptr<KeyPreview> m_keys;
 };

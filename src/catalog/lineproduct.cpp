@@ -4,8 +4,10 @@
 #include "app/document.h"
 #include "catalog/productrules.h"
 #include "config/settings.h"
+#include "core/cp1250.h"
 #include "core/prompt.h"
 #include "data/engine.h"
+#include "data/engineerror.h"
 #include "data/memtable.h"
 #include "data/table.h"
 #include "data/textcase.h"
@@ -55,20 +57,40 @@ bool LineProduct::checkCatalogue(const Typed &typed)
     data::Engine &engine = m_towary.engine();
     engine.setSoftSeek(false);
     engine.setExact(false);
-    // A line without a name is dropped when it is posted: there is nothing to offer the catalogue.
-    if (typed.nazwa.trimmed().isEmpty())
+    // A line without a name is dropped when it is posted: there is nothing to offer the catalogue. A
+    // catalogue that cannot be written (a read-only data directory) is offered nothing either.
+    if (typed.nazwa.trimmed().isEmpty() || !m_towary.isOpen() || m_towary.readOnly())
         return false;
+    // The catalogue keeps the name's first characters only; a longer name is sought, and would be kept,
+    // as those, so the same long name is found again next time instead of being added twice.
+    const int width = m_towary.fieldWidth(QStringLiteral("NAZWA"));
+    const bool tooLong = width > 0 && typed.nazwa.size() > width;
+    const QString kept = tooLong ? typed.nazwa.left(width) : typed.nazwa;
     // The name is sought as a key, upper-cased by the index's own rule; it never becomes expression text.
     if (m_towary.tagName(m_towary.order()).compare(u"NAZWA", Qt::CaseInsensitive) != 0)
         m_towary.setOrder(QStringLiteral("NAZWA"));
-    if (m_towary.seek(data::polishUpper(typed.nazwa)))
+    if (m_towary.seek(data::polishUpper(kept)))
         return false;
-    if (m_prompt.ask(Prompt::Icon::Question, QStringLiteral("Dodać towar do listy?"),
-                     Prompt::Button::Ok | Prompt::Button::Cancel, QStringLiteral("?")) != Prompt::Button::Ok)
+    // Text the catalogue's code page cannot hold is named before anything is asked or written.
+    const std::pair<const QString &, const char16_t *> texts[] = {
+        {typed.nazwa, u"Nazwa towaru"}, {typed.sww, u"PKWiU"}, {typed.jm, u"JM"}, {typed.stawka, u"Stawka VAT"}};
+    for (const auto &[text, label] : texts)
+        if (const QString bad = cp1250::firstUnencodable(text); !bad.isEmpty())
+            throw data::EngineError(cp1250::refusedCharacterMessage(bad, QString::fromUtf16(label)));
+    QString question = QStringLiteral("Dodać towar do listy?");
+    if (tooLong)
+        question += QStringLiteral("\r\n\r\nNazwa ma %1 znaków, a kartoteka towarów przechowuje tylko pierwsze %2. "
+                                   "W kartotece nie zostanie zapisana końcówka nazwy:\r\n„%3”\r\n"
+                                   "Na dokumencie nazwa pozostanie cała.")
+                        .arg(typed.nazwa.size())
+                        .arg(width)
+                        .arg(typed.nazwa.mid(width));
+    if (m_prompt.ask(Prompt::Icon::Question, question, Prompt::Button::Ok | Prompt::Button::Cancel,
+                     QStringLiteral("?")) != Prompt::Button::Ok)
         return false;
     m_towary.append();
     try {
-        m_towary.field(QStringLiteral("NAZWA")).setString(typed.nazwa);
+        m_towary.field(QStringLiteral("NAZWA")).setString(kept);
         m_towary.field(QStringLiteral("SWW")).setString(typed.sww);
         m_towary.field(QStringLiteral("JM")).setString(typed.jm);
         m_towary.field(QStringLiteral("STAWKA")).setString(typed.stawka);

@@ -30,8 +30,10 @@ public:
 
     // Seeks the upper-cased name on the NAZWA tag with soft seek and exact comparison switched off
     // (engine-wide, left so), so a name counts as known when a product's name begins with it. An unknown
-    // name is offered for the catalogue; true when it was added. An engine error while adding leaves the
-    // catalogue as it was and is passed on.
+    // name is offered for the catalogue; true when it was added. A name longer than the catalogue's
+    // field is sought and kept as its first characters, and the question says so. Text the catalogue
+    // cannot hold is refused with the field's label before anything is asked. An engine error while
+    // adding leaves the catalogue as it was and is passed on. A read-only catalogue is offered nothing.
     bool checkCatalogue(const Typed &typed);
 
     // The line's rate as the pick reads it: trimmed whole number, 0 when it is none, negative kept.

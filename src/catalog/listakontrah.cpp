@@ -29,9 +29,10 @@ TfrmListaKontrah::TfrmListaKontrah(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmListaKontrah"));
     makeUpperCase(searchBox());
-    rbSkrot = new QRadioButton(QStringLiteral("Skrót"), this);
+    // Alt+S and Alt+N choose the order from the keyboard; the buttons themselves take no focus.
+    rbSkrot = new QRadioButton(QStringLiteral("&Skrót"), this);
     rbSkrot->setObjectName(QStringLiteral("rbSkrot"));
-    rbNIP = new QRadioButton(QStringLiteral("NIP"), this);
+    rbNIP = new QRadioButton(QStringLiteral("&NIP"), this);
     rbNIP->setObjectName(QStringLiteral("rbNIP"));
     for (QRadioButton *rb : {rbSkrot, rbNIP}) {
         rb->setFocusPolicy(Qt::NoFocus);
@@ -110,12 +111,16 @@ void TfrmListaKontrah::editInDialog()
 
 void TfrmListaKontrah::btnDodajClick()
 {
+    if (!writable())
+        return;
     if (tableCommand([&] { table().append(); }))
         editInDialog();
 }
 
 void TfrmListaKontrah::btnPoprawClick()
 {
+    if (!writable())
+        return;
     // Past the end of a list that has customers there is nothing to edit; an empty table starts a new
     // record instead, as editing an empty data set does.
     if (pastEnd() && table().queryRecCount() > 0)
@@ -126,6 +131,8 @@ void TfrmListaKontrah::btnPoprawClick()
 
 void TfrmListaKontrah::btnUsunClick()
 {
+    if (!writable())
+        return;
     if (pastEnd())
         return;
     if (context().prompt().ask(Prompt::Icon::Question, QStringLiteral("Usunąć kontrahenta ?"),

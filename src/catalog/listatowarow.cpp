@@ -4,6 +4,7 @@
 #include "app/widgets/datagridview.h"
 #include "app/widgets/tablemodel.h"
 #include "catalog/towaredit.h"
+#include "core/prompt.h"
 #include "data/datamodule.h"
 #include "data/table.h"
 #include "data/textcase.h"
@@ -44,10 +45,23 @@ TfrmKartotekaTowarow::TfrmKartotekaTowarow(AppContext &context, QWidget *parent)
 
 void TfrmKartotekaTowarow::eSzukajChange(const QString &text)
 {
-    // Past the last product the search rests until the user steps back into the list.
-    if (pastEnd())
+    // Past the last product the search rests until the user steps back into the list, once the user's
+    // own typing took it there from a product. A list that opened past its end (or that the opener's
+    // text put there) searches on as usual.
+    if (pastEnd() && m_resting)
         return;
+    const bool onProduct = !pastEnd();
     seek(data::polishUpper(text));
+    m_resting = pastEnd() && onProduct && !searchFromOpener();
+}
+
+void TfrmKartotekaTowarow::btnWybierzClick()
+{
+    if (pastEnd()) {
+        context().prompt().information(QStringLiteral("Nie wybrano towaru."));
+        return;
+    }
+    CatalogListWindow::btnWybierzClick();
 }
 
 void TfrmKartotekaTowarow::editProduct()
@@ -60,6 +74,8 @@ void TfrmKartotekaTowarow::editProduct()
 
 void TfrmKartotekaTowarow::btnDodajClick()
 {
+    if (!writable())
+        return;
     // The new record takes its default code as it is appended.
     if (tableCommand([&] { table().append(); }))
         editProduct();
@@ -67,6 +83,8 @@ void TfrmKartotekaTowarow::btnDodajClick()
 
 void TfrmKartotekaTowarow::btnPoprawClick()
 {
+    if (!writable())
+        return;
     if (pastEnd())
         return;
     if (tableCommand([&] { table().edit(); }))
@@ -75,6 +93,8 @@ void TfrmKartotekaTowarow::btnPoprawClick()
 
 void TfrmKartotekaTowarow::btnUsunClick()
 {
+    if (!writable())
+        return;
     if (pastEnd())
         return;
     tableCommand([&] { table().deleteRecord(); });

@@ -16,9 +16,15 @@ protected:
     void btnDodajClick() override;
     void btnPoprawClick() override;
     void btnUsunClick() override;
+    // Past the last product the search rests once the user's own typing took it there from a product; a
+    // list opened past its end (or put there by the opener's text) searches as usual.
     void eSzukajChange(const QString &text) override;
     bool formKeyDown(QKeyEvent *event, QWidget *focused) override;
+    // Past the last product nothing is chosen: "Nie wybrano towaru." and the list stays open.
+    void btnWybierzClick() override;
 
 private:
     void editProduct();
+
+    bool m_resting = false;
 };

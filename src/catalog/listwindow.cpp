@@ -90,13 +90,19 @@ CatalogListWindow::CatalogListWindow(AppContext &context, data::Table &table, Op
     m_model->setColumns(m_options.columns);
     m_grid->setModel(m_model);
     m_grid->applyColumnLayout(m_options.columns);
+    // A designed column is at least as wide as its title; a stored layout, loaded below, is the user's.
+    QHeaderView *titles = m_grid->horizontalHeader();
+    for (int section = 0; section < titles->count(); ++section)
+        if (!titles->isSectionHidden(section) && titles->sectionSize(section) < titles->sectionSizeHint(section))
+            titles->resizeSection(section, titles->sectionSizeHint(section));
     buildColumnCorner();
 
     auto *body = new QHBoxLayout;
     body->addWidget(m_grid, 1);
     auto *buttons = new QVBoxLayout;
     for (const char16_t *caption : {u"Dodaj", u"Popraw", u"Usuń", u"Wybierz"}) {
-        auto *b = new QPushButton(QString::fromUtf16(caption), this);
+        // Alt and the first letter presses a button from the keyboard (D, P, U, W).
+        auto *b = new QPushButton(u'&' + QString::fromUtf16(caption), this);
         b->setObjectName(QStringLiteral("btn") + QString::fromUtf16(caption));
         // Buttons leave the focus where it is, in the search box or the grid.
         b->setFocusPolicy(Qt::NoFocus);
@@ -112,6 +118,12 @@ CatalogListWindow::CatalogListWindow(AppContext &context, data::Table &table, Op
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { btnDodajClick(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { btnPoprawClick(); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { btnUsunClick(); });
+    if (!writable()) {
+        for (int i = 0; i < 3; ++i) {
+            m_buttons[i]->setEnabled(false);
+            m_buttons[i]->setToolTip(QStringLiteral("Katalog danych jest tylko do odczytu."));
+        }
+    }
     connect(m_buttons[3], &QPushButton::clicked, this, [this] { btnWybierzClick(); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { btnWybierzClick(); });
     connect(eSzukaj, &QLineEdit::textChanged, this, [this](const QString &text) { eSzukajChange(text); });
@@ -139,7 +151,7 @@ void CatalogListWindow::buildColumnCorner()
 QPushButton *CatalogListWindow::button(const QString &caption) const
 {
     for (QPushButton *b : m_buttons)
-        if (b->text() == caption)
+        if (QString(b->text()).remove(u'&') == caption)
             return b;
     return nullptr;
 }
@@ -154,6 +166,26 @@ void CatalogListWindow::showEvent(QShowEvent *event)
     formShow();
     followTable();
     eSzukaj->setFocus();
+    if (!m_startText.isEmpty()) {
+        // The box's own rule (upper case in the customer list) applies as to typed text.
+        QString text = m_startText;
+        int position = static_cast<int>(text.size());
+        if (const QValidator *v = eSzukaj->validator())
+            v->validate(text, position);
+        m_seeding = true;
+        eSzukaj->setText(text);
+        m_seeding = false;
+    }
+}
+
+void CatalogListWindow::startSearch(const QString &text)
+{
+    m_startText = text;
+}
+
+bool CatalogListWindow::writable() const
+{
+    return m_table.isOpen() && !m_table.readOnly();
 }
 
 void CatalogListWindow::done(int result)
@@ -190,7 +222,8 @@ bool CatalogListWindow::formKeyDown(QKeyEvent *event, QWidget *)
         reject();
         return true;
     case Qt::Key_Insert:
-        btnDodajClick();
+        if (writable())
+            btnDodajClick();
         return true;
     default:
         return false;

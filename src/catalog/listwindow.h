@@ -62,6 +62,13 @@ public:
     TableModel *model() const { return m_model; }
     QLineEdit *searchBox() const { return eSzukaj; }
 
+    // Text the opener puts into the search box: sought once the window is shown, as if typed, and left
+    // there for the user to go on typing.
+    void startSearch(const QString &text);
+    // The table can be written; false when the data directory refused writes at start (Dodaj, Popraw and
+    // Usuń are then off).
+    bool writable() const;
+
     // Closing: the column layout and placement are saved and soft seek is switched off for every table,
     // whatever it was before the list opened. Runs once, however the window is closed.
     void done(int result) override;
@@ -93,6 +100,8 @@ protected:
     // backwards from past the end goes to the last record.
     void moveBy(int step);
     bool pastEnd() const;
+    // The search text is being put there by the opener, not typed by the user.
+    bool searchFromOpener() const { return m_seeding; }
     // The grid follows the table after it moved in code; past the end no row is selected.
     void followTable();
     // Runs a command that writes the table. An engine error is shown with its message and a record
@@ -116,4 +125,6 @@ private:
     QList<QPushButton *> m_buttons;
     bool m_shown = false;
     bool m_closed = false;
+    QString m_startText;
+    bool m_seeding = false;
 };

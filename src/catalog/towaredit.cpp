@@ -4,7 +4,9 @@
 #include "catalog/listwindow.h"
 #include "catalog/numberedit.h"
 #include "catalog/reported.h"
+#include "core/cp1250.h"
 #include "core/prompt.h"
+#include "data/engineerror.h"
 #include "data/table.h"
 
 #include <QHBoxLayout>
@@ -28,7 +30,13 @@ public:
         return f.asDouble();
     }
     int width(const QString &field) const override { return m_table.fieldWidth(field); }
-    void setText(const QString &field, const QString &value) override { m_table.field(field).setString(value); }
+    void setText(const QString &field, const QString &value) override
+    {
+        // A character the table cannot hold is named with the field's label, as the dialog shows it.
+        if (const QString bad = cp1250::firstUnencodable(value); !bad.isEmpty())
+            throw data::EngineError(cp1250::refusedCharacterMessage(bad, TFrame2::labelOf(field)));
+        m_table.field(field).setString(value);
+    }
     void enterNumber(const QString &field, const QString &typed) override
     {
         std::optional<double> value;
@@ -56,11 +64,14 @@ TfrmTowarEdit::TfrmTowarEdit(data::Table &tbTowary, Prompt &prompt, QWidget *par
     Frame21 = new TFrame2(prompt, this);
     layout->addWidget(Frame21);
     auto *buttons = new QHBoxLayout;
-    btnAnuluj = dialogButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
     btnZapisz = dialogButton(this, "btnZapisz", QStringLiteral("Zapisz"));
+    btnAnuluj = dialogButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
+    btnZapisz->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(btnZapisz);
     buttons->addWidget(btnAnuluj);
+    setTabOrder(Frame21->eCenaNetto, btnZapisz);
+    setTabOrder(btnZapisz, btnAnuluj);
     layout->addLayout(buttons);
     setMinimumWidth(560);
 
@@ -100,6 +111,11 @@ bool TfrmTowarEdit::formKeyDown(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Enter moves on through the fields; on a button it presses it.
+        if (pressFocusedButton(this))
+            return true;
+        focusNextPrevChild(true);
+        return true;
     case Qt::Key_Down:
         focusNextPrevChild(true);
         return true;

@@ -49,6 +49,10 @@ public:
             m_document.enterPrice(f, typed, QLocale());
             return;
         }
+        if (f == LineField::ILOSC) {
+            m_document.enterQuantity(typed, QLocale());
+            return;
+        }
         std::optional<double> value;
         if (!readTypedNumber(typed, m_prompt, value))
             return; // the field keeps its value
@@ -76,14 +80,20 @@ TfrmTowary::TfrmTowary(AppContext &context, QWidget *parent)
     Frame21 = new TFrame2(context.prompt(), this);
     layout->addWidget(Frame21);
     auto *buttons = new QHBoxLayout;
-    btnAnuluj = dialogButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
     btnListaTowarow = dialogButton(this, "btnListaTowarow", QStringLiteral("Lista Towarów (F2)"));
     btnOK = dialogButton(this, "btnOK", QStringLiteral("Zapisz"));
-    buttons->addWidget(btnAnuluj);
-    buttons->addStretch(1);
+    btnAnuluj = dialogButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
+    btnOK->setDefault(true);
     buttons->addWidget(btnListaTowarow);
+    buttons->addStretch(1);
     buttons->addWidget(btnOK);
+    buttons->addWidget(btnAnuluj);
     layout->addLayout(buttons);
+    // After the last field comes "Zapisz", so Enter, which moves on through the fields, ends on it;
+    // the catalogue has its own key (F2).
+    setTabOrder(Frame21->eCenaNetto, btnOK);
+    setTabOrder(btnOK, btnAnuluj);
+    setTabOrder(btnAnuluj, btnListaTowarow);
     setMinimumWidth(560);
 
     connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
@@ -107,8 +117,10 @@ void TfrmTowary::done(int result)
 
 void TfrmTowary::btnListaTowarowClick()
 {
-    // The list leaves the catalogue's table on the chosen product.
+    // The list leaves the catalogue's table on the chosen product. It opens searching for the name typed
+    // so far, so a product the user began to type is found without typing it again.
     TfrmKartotekaTowarow list(m_ctx, this);
+    list.startSearch(Frame21->eNazwa->text());
     if (list.exec() != QDialog::Accepted)
         return;
     bool copied = false;
@@ -144,9 +156,14 @@ bool TfrmTowary::formKeyDown(QKeyEvent *event)
     case Qt::Key_Up:
         focusNextPrevChild(false);
         return true;
-    case Qt::Key_Down:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Enter moves on through the fields and never saves by itself; on a button it presses it.
+        if (pressFocusedButton(this))
+            return true;
+        focusNextPrevChild(true);
+        return true;
+    case Qt::Key_Down:
         focusNextPrevChild(true);
         return true;
     case Qt::Key_Escape:

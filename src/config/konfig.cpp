@@ -145,6 +145,8 @@ TfrmKonfig::TfrmKonfig(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     bar->addStretch(1);
     bar->addWidget(btnZapisz);
     layout->addLayout(bar);
+    // "Anuluj" stands on the left, but the Tab order reaches "Zapisz" first, as in every dialog.
+    setTabOrder(btnZapisz, btnAnuluj);
     connect(btnAnuluj, &QPushButton::clicked, this, &TfrmKonfig::reject);
     connect(btnZapisz, &QPushButton::clicked, this, &TfrmKonfig::btnZapiszClick);
 

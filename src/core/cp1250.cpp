@@ -67,4 +67,29 @@ bool canEncode(QStringView text, QChar *firstBad)
     return true;
 }
 
+QString firstUnencodable(QStringView text)
+{
+    const auto &rev = reverseTable();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (rev[c.unicode()] >= 0)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            return text.mid(i, 2).toString();
+        return QString(c);
+    }
+    return {};
+}
+
+QString refusedCharacterMessage(const QString &character, const QString &field)
+{
+    char32_t code = character.isEmpty() ? 0 : character[0].unicode();
+    if (character.size() == 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(character[0], character[1]);
+    const QString hex = QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("Znak „%1” (U+%2) nie może być zapisany w polu „%3”: dane są zapisywane w polskiej "
+                          "stronie kodowej Windows-1250, która nie ma tego znaku.")
+        .arg(character, hex, field);
+}
+
 } // namespace cp1250

@@ -21,4 +21,11 @@ inline QString decode(const QByteArray &bytes) { return decode(std::string_view(
 std::optional<QByteArray> encode(QStringView text, QChar *firstBad = nullptr);
 bool canEncode(QStringView text, QChar *firstBad = nullptr);
 
+// The first character Windows-1250 has no form for, whole (an emoji is both halves of its surrogate
+// pair); empty when every character has one.
+QString firstUnencodable(QStringView text);
+// The message for text a field cannot take: the character as the user sees it, its code point, and the
+// field as the user knows it ("Nazwa firmy" in a dialog, the column name elsewhere).
+QString refusedCharacterMessage(const QString &character, const QString &field);
+
 } // namespace cp1250

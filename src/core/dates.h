@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace daynum {
 
 inline QDate epoch() { return QDate(1899, 12, 30); }
@@ -19,3 +21,8 @@ QDateTime toDateTime(double dayNumber);
 // Eight digits yyyymmdd, the same text as the table engine's DTOS(); an invalid date gives eight blanks.
 QString DateToDtos(QDate date);
 QString DateToDtos(double dayNumber);
+
+// A date as a person types it: digits alone ("13122026", "131226", "1312" for this year, "13" for this
+// month) or day, month and year split by dots, dashes, slashes or blanks ("13.12.2026", "13-12-26"), or
+// the year first ("2026-12-13", "20261213"). Two-digit years are of this century. No date: nothing.
+std::optional<QDate> parseTypedDate(QStringView text, QDate today);

@@ -93,6 +93,17 @@ std::optional<Money> Money::parse(QStringView text, QChar decimalSeparator)
     return Money(static_cast<std::int64_t>(digits));
 }
 
+Money Money::rounded(int decimals) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    std::int64_t div = 1;
+    for (int i = decimals; i < 4; ++i)
+        div *= 10;
+    const std::int64_t magnitude = m_raw < 0 ? -m_raw : m_raw;
+    const std::int64_t kept = (magnitude / div + (magnitude % div >= div / 2 && div > 1 ? 1 : 0)) * div;
+    return Money(m_raw < 0 ? -kept : kept);
+}
+
 QString Money::toString(int decimals, QChar decimalSeparator) const
 {
     decimals = std::clamp(decimals, 0, 4);

@@ -27,6 +27,9 @@ public:
 
     // Text with exactly `decimals` places (0..4); dropping places rounds half away from zero, as displays do.
     QString toString(int decimals = 4, QChar decimalSeparator = u'.') const;
+    // The value with at most `decimals` places (0..4), rounded as toString rounds them: what is shown
+    // with that many places is then the value itself.
+    Money rounded(int decimals) const;
 
     constexpr Money operator-() const { return Money(-m_raw); }
     Money operator+(Money o) const;

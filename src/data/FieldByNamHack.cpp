@@ -50,8 +50,7 @@ data::Field TFieldList::Get(const QString &name) const
 {
     const data::Field f = Find(name);
     if (!f.isValid())
-        throw data::EngineError(m_componentName + QStringLiteral(": ") +
-                                QStringLiteral("Field '%1' not found").arg(name));
+        throw data::EngineError(m_componentName + QStringLiteral(": ") + QStringLiteral("nie ma pola '%1'").arg(name));
     return f;
 }
 

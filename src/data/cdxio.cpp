@@ -41,8 +41,9 @@ public:
         if (!m_file.isWritable())
             fail(QStringLiteral("plik jest tylko do odczytu"));
         // Seeking past the end leaves a gap that write() fills with zeros, which is what a new page needs.
+        errno = 0;
         if (!m_file.seek(offset) || m_file.write(static_cast<const char *>(buffer), length) != length)
-            fail(QStringLiteral("nie można zapisać (%1)").arg(m_file.errorString()));
+            fail(writeError());
         countWrite();
     }
 
@@ -50,8 +51,9 @@ public:
 
     void flush() override
     {
+        errno = 0;
         if (m_file.isWritable() && !m_file.flush())
-            fail(QStringLiteral("nie można zapisać (%1)").arg(m_file.errorString()));
+            fail(writeError());
     }
 
     void sync() override
@@ -64,6 +66,13 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &what) { throw CdxError(CdxError::Kind::Io, m_name, what); }
+    // The system's reason, told in Polish (the file's own error text would be English).
+    static QString writeError()
+    {
+        const int err = errno;
+        return err ? QStringLiteral("nie można zapisać (%1)").arg(systemErrorText(err))
+                   : QStringLiteral("nie można zapisać");
+    }
 
     QFile m_file;
     QString m_name;

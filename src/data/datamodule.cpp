@@ -11,7 +11,9 @@
 #include "data/journal.h"
 #include "data/writelock.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,13 +62,36 @@ QString TDM::tableNameOf(const Table &table) { return QFileInfo(table.tableName(
 
 QString TDM::dataFile(const QString &name) const { return paths::resolve(ApolloDB1.dataPath(), name); }
 
+std::optional<QString> TDM::writeRefusal() const
+{
+    // A file really created tells the truth where permission bits do not (an administrator ignores
+    // them, a read-only mount or a full disk does not show in them).
+    const QString probe =
+        ApolloDB1.dataPath() + QStringLiteral("norvata-zapis-%1.tmp").arg(QCoreApplication::applicationPid());
+    try {
+        data::openFile(probe, data::OpenMode::Create).reset();
+    } catch (const EngineError &e) {
+        // The engine's message ends with the system's reason: "plik: nie można otworzyć pliku: brak uprawnień".
+        return e.message().section(QStringLiteral(": "), -1);
+    }
+    QFile::remove(probe);
+    return std::nullopt;
+}
+
 bool TDM::openTables()
 {
     NV_TRACE("OpenTables");
-    recoverChanges();
+    const std::optional<QString> refusal = writeRefusal();
+    m_readOnly = refusal.has_value();
+    // Undoing a change left unfinished writes; in a directory that refuses writes it stays as it is, and
+    // the one message below says so.
+    if (!m_readOnly)
+        recoverChanges();
+    QStringList unopened;
     bool all = true;
     for (Table *t : {&tbPliki, &tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch}) {
         qCDebug(lcTrace).noquote() << "Open " + t->tableName();
+        t->setReadOnly(m_readOnly);
         try {
             openRepairingIndex(*t);
             if (!t->damage().isEmpty()) {
@@ -75,14 +100,40 @@ bool TDM::openTables()
                 const QString text = QStringLiteral("Tabela %1 jest uszkodzona i została otwarta tylko do odczytu: %2")
                                          .arg(tableNameOf(*t), t->damage().join(QStringLiteral("; ")));
                 report(text);
-                m_prompt.error(text);
+                if (m_readOnly)
+                    unopened << text;
+                else
+                    m_prompt.error(text);
             }
         } catch (const EngineError &e) {
             all = false;
             report(e.message());
-            m_prompt.error(e.message());
+            // In a directory that refuses writes every table would fail for the same reason: the one
+            // message below names them all instead of a box for each.
+            if (m_readOnly)
+                unopened << e.message();
+            else
+                m_prompt.error(e.message());
         }
     }
+    if (!m_readOnly)
+        return all;
+    for (const QString &file : indexFiles())
+        if (!paths::exists(ApolloDB1.dataPath(), file))
+            unopened << QStringLiteral("%1: brak pliku indeksu, wyszukiwanie i porządek są niedostępne").arg(file);
+    QString text = QStringLiteral("Nie mogę zapisywać w katalogu danych:\r\n%1\r\nPowód: %2.\r\n\r\n"
+                                  "Program działa tylko do odczytu: można przeglądać kartoteki i przygotować "
+                                  "dokument do wydruku, ale nie można zapisać go w rejestrze ani zmieniać "
+                                  "kartotek i ustawień.\r\nAby pracować normalnie, nadaj prawo zapisu w tym "
+                                  "katalogu albo uruchom program z innym katalogiem danych.")
+                       .arg(QDir::toNativeSeparators(ApolloDB1.dataPath()), *refusal);
+    if (paths::exists(ApolloDB1.dataPath(), QString::fromLatin1(data::Change::kJournalName)))
+        text += QStringLiteral("\r\n\r\nW katalogu jest zmiana przerwana przed końcem; bez prawa zapisu nie można "
+                               "jej cofnąć, więc część danych może być niepełna.");
+    if (!unopened.isEmpty())
+        text += QStringLiteral("\r\n\r\nNie udało się otworzyć:\r\n") + unopened.join(QStringLiteral("\r\n"));
+    report(text);
+    m_prompt.warning(text);
     return all;
 }
 
@@ -147,6 +198,12 @@ void TDM::CheckNOpen(Table &table)
     ensurePlikiOpen();
     const QString name = tableNameOf(table);
     qCDebug(lcTrace).noquote() << "Table = " + name;
+    if (m_readOnly) {
+        // Nothing can be created or rebuilt: the table opens as it is, or not at all.
+        if (!CheckDBFileExists(table))
+            throw EngineError(QStringLiteral("tabela %1 nie istnieje i nie może zostać utworzona").arg(name));
+        return;
+    }
     auto sameStructure = [&] {
         tblTemp.setTableName(dataFile(name + QStringLiteral(".dbf")));
         tblTemp.open();
@@ -447,7 +504,8 @@ void TDM::SprawdzIndeksy()
     };
     for (const IndexPlan &plan : plans) {
         const QString file = QString::fromLatin1(plan.file);
-        if (paths::exists(ApolloDB1.dataPath(), file))
+        // A directory that refuses writes cannot take a new index; the start-up message said so.
+        if (m_readOnly || paths::exists(ApolloDB1.dataPath(), file))
             continue;
         data::Table &table = *plan.table;
         qCDebug(lcTrace).noquote() << "Index " + file;
@@ -480,6 +538,8 @@ void TDM::SprawdzIndeksy()
 void TDM::OdtworzIndeksy()
 {
     NV_TRACE("OdtworzIndeksy");
+    if (m_readOnly)
+        return; // the index files could be deleted but never written again
     std::vector<Table *> wereOpen;
     for (Table *t : {&tbTowary, &tbKontrah, &tbRejestr, &tbFakturyPoz, &tbWydrukiArch})
         if (t->isOpen())

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Prompt;
 
@@ -35,7 +36,14 @@ public:
     // then PLIKI and the five handles in that order. An engine error on one table is shown with its message
     // and the rest still open; a table opened read-only because of damage is shown as an error too. True
     // when every table opened writable.
+    // A data directory the program cannot write in is said once, with the reason; every table then opens
+    // read-only as it is (nothing is created, upgraded, recovered or indexed) and what could not be opened
+    // is named in that one message.
     bool openTables();
+    // The data directory refused a write at start: the tables are open read-only.
+    bool readOnly() const { return m_readOnly; }
+    // Why a file cannot be created in the data directory, in Polish; none when it can.
+    std::optional<QString> writeRefusal() const;
     // Undoes (or finishes) a change a stopped process left in the journal, when no other process is
     // writing; the user is told what was done. Returns the notes.
     QStringList recoverChanges();
@@ -73,4 +81,5 @@ private:
     bool keepOldCopy(const QString &from, const QString &to);
 
     Prompt &m_prompt;
+    bool m_readOnly = false;
 };

@@ -21,15 +21,15 @@ private:
     QString m_message;
 };
 
-// The engine's own messages that callers compare against.
+// The engine's own messages that callers compare against. Every message may reach the user, so all are Polish.
 namespace msg {
 inline QString closedTable()
 {
-    return QStringLiteral("Cannot perform this operation on a closed table");
+    return QStringLiteral("Tabela jest zamknięta: nie można wykonać tej operacji");
 }
 inline QString invalidQuery()
 {
-    return QStringLiteral("Invalid Query Expression");
+    return QStringLiteral("Nieprawidłowe wyrażenie zapytania");
 }
 } // namespace msg
 

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,7 @@ FileFactory &factory()
 
 QString systemError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return systemErrorText(err);
 }
 
 class PosixFile final : public FileIO {
@@ -123,6 +122,49 @@ private:
 };
 
 } // namespace
+
+QString systemErrorText(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("brak uprawnień");
+    case EROFS:
+        return QStringLiteral("dysk lub katalog jest tylko do odczytu");
+    case ENOSPC:
+        return QStringLiteral("brak miejsca na dysku");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("przekroczony przydział miejsca na dysku");
+#endif
+    case ENOENT:
+        return QStringLiteral("plik lub katalog nie istnieje");
+    case ENOTDIR:
+        return QStringLiteral("ścieżka nie prowadzi do katalogu");
+    case EISDIR:
+        return QStringLiteral("to jest katalog, nie plik");
+    case EEXIST:
+        return QStringLiteral("plik już istnieje");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("plik jest zajęty");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("otwarto zbyt wiele plików");
+    case EIO:
+        return QStringLiteral("błąd wejścia/wyjścia dysku");
+    case EFBIG:
+        return QStringLiteral("plik jest zbyt duży");
+    case ENAMETOOLONG:
+        return QStringLiteral("zbyt długa nazwa pliku");
+    case ENOMEM:
+        return QStringLiteral("brak pamięci");
+    case ENOLCK:
+        return QStringLiteral("brak wolnych blokad plików");
+    default:
+        return QStringLiteral("błąd systemu nr %1").arg(err);
+    }
+}
 
 void FileIO::truncate(std::int64_t)
 {

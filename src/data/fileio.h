@@ -37,6 +37,10 @@ private:
 
 enum class OpenMode { ReadOnly, ReadWrite, Create };
 
+// What the system's error number means, in Polish ("brak uprawnień", "brak miejsca na dysku"): the
+// system's own text follows the process locale and would reach the user in English.
+QString systemErrorText(int err);
+
 // Opens through the current factory; throws EngineError naming the file when it cannot.
 std::unique_ptr<FileIO> openFile(const QString &path, OpenMode mode);
 

@@ -1278,7 +1278,7 @@ Field Table::field(int number) const
 {
     checkOpen();
     if (number < 1 || number > fieldCount())
-        throw EngineError(QStringLiteral("Field number %1 out of range").arg(number));
+        throw EngineError(QStringLiteral("Nie ma pola o numerze %1").arg(number));
     return Field(const_cast<Table *>(this), m_visibleFields[size_t(number - 1)]);
 }
 
@@ -1286,7 +1286,7 @@ Field Table::field(const QString &name) const
 {
     const int index = descIndex(name);
     if (index < 0)
-        throw EngineError(QStringLiteral("%1: Field '%2' not found").arg(m_tableName, name));
+        throw EngineError(QStringLiteral("%1: nie ma pola '%2'").arg(m_tableName, name));
     return Field(const_cast<Table *>(this), index);
 }
 
@@ -1378,7 +1378,7 @@ bool Table::locate(const QString &fieldName, const QString &value)
     settle();
     const int index = descIndex(fieldName);
     if (index < 0)
-        throw EngineError(QStringLiteral("%1: Field '%2' not found").arg(m_tableName, fieldName));
+        throw EngineError(QStringLiteral("%1: nie ma pola '%2'").arg(m_tableName, fieldName));
     const FieldDesc &d = descAt(index);
     const auto bytes = cp1250::encode(value);
     if (!bytes)

@@ -582,9 +582,11 @@ void TfrmRejestr::followTable()
 void TfrmRejestr::updateActions()
 {
     const bool any = m_model->rowCount() > 0;
+    // A data directory that refused writes at start leaves reading: opening a document into the editor.
+    const bool writable = !m_ctx.dm().readOnly();
     for (QAction *a : {actRozlicz, actUsunRozliczenie, actOdczyt, Usunfakture})
         if (a)
-            a->setEnabled(any);
+            a->setEnabled(any && (a == actOdczyt || writable));
 }
 
 void TfrmRejestr::showSums()

@@ -393,6 +393,65 @@ TEST_F(DocumentTest, DefaultRateIsWrittenOnlyWhenItChanges)
     EXPECT_EQ(settings.readInteger(kMain, u"DomyslnaStawka"_qs, 0), 8);
 }
 
+TEST_F(DocumentTest, QuantityKeepsThePlacesTheGridShows)
+{
+    const struct {
+        int places; // setting "IloscFormat"
+        const char *typed;
+        const char *kept; // empty: refused, the field keeps its value
+    } cases[] = {
+        {2, "3,333", "3.3300"},   {2, "3,335", "3.3400"},   {2, "1 000,5", "1000.5000"},
+        {0, "2,5", "3.0000"},     {3, "0,0005", "0.0010"},  {4, "1,23456", "1.2346"},
+        {9, "1,23456", "1.2346"}, {2, "-1,005", "-1.0100"}, {2, "abc", ""},
+        {2, "1.5", ""},           {2, "1e400", ""},
+    };
+    doc.setObliczeniaBrutto(true);
+    for (const auto &c : cases) {
+        settings.writeInteger(kMain, u"IloscFormat"_qs, c.places);
+        prompt.shown.clear();
+        doc.addLine();
+        lines().setText(LineField::NAZWA, u"A"_qs);
+        lines().setNumber(LineField::ILOSC, 7);
+        const bool kept = doc.enterQuantity(QString::fromUtf8(c.typed), QLocale());
+        EXPECT_EQ(kept, *c.kept != 0) << c.typed;
+        EXPECT_EQ(lines().money(LineField::ILOSC).toString(), *c.kept ? QString::fromLatin1(c.kept) : u"7.0000"_qs)
+            << c.typed;
+        EXPECT_EQ(prompt.shown.size(), *c.kept ? 0 : 1) << c.typed;
+        lines().cancel();
+    }
+    // The line is computed from the quantity shown: 3,33 x 10,00, not 3,333 x 10,00.
+    settings.writeInteger(kMain, u"IloscFormat"_qs, 2);
+    doc.addLine();
+    lines().setText(LineField::NAZWA, u"A"_qs);
+    doc.enterQuantity(u"3,333"_qs, QLocale());
+    doc.enterPrice(LineField::CENABR, u"10"_qs, QLocale());
+    lines().post();
+    EXPECT_EQ(doc.totalText(), u"33,30 "_qs);
+}
+
+TEST_F(DocumentTest, StartingTheNextLineCompletesTheOneBeingTyped)
+{
+    doc.setObliczeniaBrutto(true);
+    EXPECT_TRUE(doc.startNextLine());  // an empty document starts its first line
+    EXPECT_FALSE(doc.startNextLine()); // a new line without a name yet is the line to type in
+    EXPECT_EQ(lines().rowCount(), 1);
+    lines().setText(LineField::NAZWA, u"A"_qs);
+    lines().setNumber(LineField::ILOSC, 1);
+    doc.enterPrice(LineField::CENABR, u"2"_qs, QLocale());
+    EXPECT_TRUE(doc.startNextLine());
+    EXPECT_EQ(lines().recordCount(), 1); // the first is posted, the second being inserted
+    EXPECT_EQ(lines().state(), MemTable::State::Insert);
+    EXPECT_EQ(doc.totalText(), u"2,00 "_qs);
+    // A line whose name was cleared is dropped as it is left, as leaving any row drops it.
+    lines().cancel();
+    lines().setRecNo(0);
+    lines().edit();
+    lines().setText(LineField::NAZWA, QString());
+    EXPECT_TRUE(doc.startNextLine());
+    EXPECT_EQ(lines().recordCount(), 0);
+    EXPECT_EQ(doc.totalText(), u"0,00 "_qs);
+}
+
 TEST_F(DocumentTest, FprSwitchIsAnnouncedOnChange)
 {
     QSignalSpy spy(&doc, &Document::fprChanged);

@@ -18,11 +18,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -125,14 +127,26 @@ TEST_F(MainWindowTest, ShowsItsControlsWithTheirCaptions)
                                                              {"btnRejestr", "Rejestr"},
                                                              {"LbSpeedButton1", "Info"},
                                                              {"btnArchiwumWydrukow", "Archiwum"}};
-    for (const auto &[name, text] : buttons)
-        EXPECT_EQ(child<QToolButton>(name)->text(), QString::fromUtf8(text));
+    // The captions as shown; every toolbar button has an Alt letter of its own.
+    QSet<QKeySequence> letters;
+    for (const auto &[name, text] : buttons) {
+        const QString caption = child<QToolButton>(name)->text();
+        EXPECT_EQ(QString(caption).remove(u'&'), QString::fromUtf8(text));
+        const QKeySequence letter = QKeySequence::mnemonic(caption);
+        EXPECT_FALSE(letter.isEmpty()) << name;
+        letters.insert(letter);
+    }
     const std::pair<const char *, const char *> bottom[] = {{"btnPozycjaDodaj", "Dodaj (Ins)"},
                                                             {"btnUsun", "Usuń (Del)"},
                                                             {"btnZapisRejestr", "Zapisz w rejestrze"},
                                                             {"LbSpeedButton2", "Towary"}};
-    for (const auto &[name, text] : bottom)
-        EXPECT_EQ(child<QPushButton>(name)->text(), QString::fromUtf8(text));
+    for (const auto &[name, text] : bottom) {
+        const QString caption = child<QPushButton>(name)->text();
+        EXPECT_EQ(QString(caption).remove(u'&'), QString::fromUtf8(text));
+        if (!QKeySequence::mnemonic(caption).isEmpty())
+            letters.insert(QKeySequence::mnemonic(caption));
+    }
+    EXPECT_EQ(letters.size(), 7); // five toolbar letters and two of the bottom row, none twice
     EXPECT_EQ(child<QLabel>("lbWartosc")->text(), u"0,00"_qs);
     EXPECT_TRUE(child<QTableView>("grPozycje")->isVisible());
     // A fresh installation calculates from gross prices.

@@ -303,14 +303,26 @@ TEST_F(CustomersTest, TextTheTableCannotHoldKeepsTheDialogOpenWithAMessage)
     Tkontrah dialog(*ctx, table());
     dialog.show();
     edit(dialog, "NAZWA")->setText(u"Firma"_qs);
-    edit(dialog, "UWAGI")->setText(u"dostawa → magazyn"_qs); // the arrow has no Windows-1250 code
+    // Neither the arrow nor the emoji has a Windows-1250 code; the message shows the character whole
+    // (not half of a surrogate pair) and names the field by its label.
+    edit(dialog, "UWAGI")->setText(u"dostawa → magazyn"_qs);
     dialog.btnZapiszClick();
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(prompt.shown.size(), 1);
-    EXPECT_TRUE(prompt.shown[0].text.contains(u"UWAGI"_qs)) << prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(prompt.shown[0].text.contains(u"„→” (U+2192)"_qs)) << prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(prompt.shown[0].text.contains(u"„Uwagi”"_qs)) << prompt.shown[0].text.toStdString();
     EXPECT_EQ(dialog.findChild<QTabWidget *>()->currentIndex(), 1); // the page of the field is shown
     EXPECT_EQ(edit(dialog, "UWAGI")->text(), u"dostawa → magazyn"_qs);
+    edit(dialog, "UWAGI")->setText(u"dostawa - magazyn"_qs);
+    edit(dialog, "NAZWA")->setText(u"Firma 😀"_qs);
+    dialog.btnZapiszClick();
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_TRUE(prompt.shown[1].text.contains(u"„😀” (U+1F600)"_qs)) << prompt.shown[1].text.toStdString();
+    EXPECT_TRUE(prompt.shown[1].text.contains(u"„Nazwa firmy”"_qs)) << prompt.shown[1].text.toStdString();
+    EXPECT_FALSE(prompt.shown[1].text.contains(QChar(QChar::ReplacementCharacter)));
+    EXPECT_EQ(dialog.findChild<QTabWidget *>()->currentIndex(), 0);
+    edit(dialog, "NAZWA")->setText(u"Firma"_qs);
 
     edit(dialog, "UWAGI")->setText(u"dostawa - magazyn"_qs);
     dialog.btnZapiszClick();

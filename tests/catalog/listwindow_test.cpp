@@ -94,6 +94,21 @@ TEST_F(ListWindowTest, KeysReachTheCommandsBeforeTheFocusedControl)
     }
 }
 
+TEST_F(ListWindowTest, EveryButtonHasItsAltLetter)
+{
+    auto list = makeList();
+    const int result = run(*list, [&] {
+        for (Qt::Key letter : {Qt::Key_D, Qt::Key_P, Qt::Key_U})
+            QTest::keyClick(list->searchBox(), letter, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->added + list->edited + list->removed == 3; }));
+        EXPECT_EQ(list->searchBox()->text(), QString()); // the letters went to the buttons, not the box
+        QTest::keyClick(list->searchBox(), Qt::Key_W, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(std::tuple(list->added, list->edited, list->removed), std::tuple(1, 1, 1));
+}
+
 TEST_F(ListWindowTest, MovingStopsAtTheEndsAndTheGridFollows)
 {
     auto list = makeList();

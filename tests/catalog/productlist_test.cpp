@@ -66,6 +66,30 @@ TEST_F(ProductListTest, TypedTextSeeksUpperCasedAndRestsPastTheLastProduct)
     EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.texts().join(u'\n').toStdString();
 }
 
+TEST_F(ProductListTest, OpenedWithATypedNameItSearchesAsUsualAndRefusesToChooseNothing)
+{
+    // The line dialog opens the list with a name the catalogue does not hold: past the last product.
+    TfrmKartotekaTowarow list(*ctx);
+    list.startSearch(u"Sernik"_qs);
+    const int result = run(list, [&] {
+        auto *search = list.findChild<QLineEdit *>(u"eSzukaj"_qs);
+        EXPECT_EQ(search->text(), u"Sernik"_qs);
+        EXPECT_EQ(current(), QString());
+        // Nothing to choose: said, and the list stays.
+        key(Qt::Key_Return);
+        EXPECT_EQ(prompt.texts(), QStringList{u"Nie wybrano towaru."_qs});
+        EXPECT_TRUE(list.isVisible());
+        // Typing searches at once, without stepping back into the list first.
+        search->end(false);
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Backspace);
+        EXPECT_EQ(current(), u"Ser"_qs);
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(current(), u"Ser"_qs);
+}
+
 // Names in the Polish alphabet's order (the key is the upper-cased name), whatever order they came in.
 TEST_F(ProductListTest, ListShowsNamesInThePolishAlphabet)
 {

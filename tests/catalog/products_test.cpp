@@ -3,6 +3,7 @@
 #include "catalog/lineproduct.h"
 #include "config/settings.h"
 #include "data/engine.h"
+#include "data/engineerror.h"
 #include "data/memtable.h"
 
 #include <stdexcept>
@@ -183,13 +184,45 @@ TEST_F(ProductsTest, ZapiszAsksOnlyAboutANameNoProductBeginsWith)
         QStringList({field("NAZWA"), field("SWW"), field("JM"), field("STAWKA"), field("CENABR"), field("CENAN")}),
         QStringList({u"Ser \"Gouda\")"_qs, u"10.51"_qs, u"kg"_qs, u"5"_qs, u"21.00"_qs, u"20.00"_qs}));
 
-    // A name the table cannot hold: the error is passed on and the catalogue stays as it was.
+    // A name the table cannot hold: refused before anything is asked, named by the dialog's label, and
+    // the catalogue stays as it was.
+    prompt.shown.clear();
     prompt.answers = {Prompt::Button::Ok};
-    EXPECT_THROW(
-        LineProduct(doc(), towary(), ctx->settings(), prompt).checkCatalogue({u"Ser 日本"_qs, {}, {}, u"5"_qs, 1.0}),
-        std::exception);
+    try {
+        LineProduct(doc(), towary(), ctx->settings(), prompt).checkCatalogue({u"Ser 😀"_qs, {}, {}, u"5"_qs, 1.0});
+        ADD_FAILURE() << "accepted";
+    } catch (const data::EngineError &e) {
+        EXPECT_TRUE(e.message().contains(u"„😀” (U+1F600)"_qs)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"„Nazwa towaru”"_qs)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(prompt.shown.isEmpty());
     EXPECT_EQ(towary().state(), data::Table::State::Browse);
     EXPECT_EQ(towary().queryRecCount(), 3u);
+}
+
+TEST_F(ProductsTest, ALongerNameThanTheCatalogueKeepsIsOfferedAsItsFirstCharacters)
+{
+    const int width = towary().fieldWidth(u"NAZWA"_qs);
+    const QString name = QString(width, u'A') + u" koniec nazwy"_qs;
+    LineProduct line(doc(), towary(), ctx->settings(), prompt);
+    for (const Prompt::Button answer : {Prompt::Button::Cancel, Prompt::Button::Ok}) {
+        prompt.shown.clear();
+        prompt.answers = {answer};
+        EXPECT_EQ(line.checkCatalogue({name, {}, u"szt."_qs, u"23"_qs, 1.0}), answer == Prompt::Button::Ok);
+        ASSERT_EQ(prompt.shown.size(), 1);
+        // The user learns what the catalogue keeps before deciding; nothing is cut unsaid.
+        const QString question = prompt.shown[0].text;
+        EXPECT_TRUE(question.startsWith(u"Dodać towar do listy?"_qs));
+        EXPECT_TRUE(question.contains(QString::number(width))) << question.toStdString();
+        EXPECT_TRUE(question.contains(u"„ koniec nazwy”"_qs)) << question.toStdString();
+    }
+    ASSERT_TRUE(towary().seek(QString(width, u'A')));
+    EXPECT_EQ(field("NAZWA"), QString(width, u'A'));
+    // The same long name is found again: no second product, no question.
+    prompt.shown.clear();
+    EXPECT_FALSE(line.checkCatalogue({name, {}, u"szt."_qs, u"23"_qs, 1.0}));
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_EQ(towary().queryRecCount(), 1u);
 }
 
 TEST(PickRate, KeepsNegativeRatesAndReadsWordsAsZero)

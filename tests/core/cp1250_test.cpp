@@ -32,3 +32,23 @@ TEST(Cp1250Test, ReportsCharactersWithoutAWindows1250Form)
     EXPECT_EQ(cp1250::fromUnicode(u'€'), 0x80);
     EXPECT_EQ(cp1250::fromUnicode(u'日'), -1);
 }
+
+TEST(Cp1250Test, TheRefusedCharacterIsNamedWhole)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *first; // empty: every character fits
+    } cases[] = {
+        {u"Zażółć gęślą jaźń", u""},
+        {u"Firma 😀 i ☺", u"😀"}, // both halves of the surrogate pair, not one of them
+        {u"dostawa → magazyn", u"→"},
+        {u"日本", u"日"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cp1250::firstUnencodable(QString::fromUtf16(c.text)), QString::fromUtf16(c.first))
+            << QString::fromUtf16(c.text).toStdString();
+    const QString message = cp1250::refusedCharacterMessage(u"😀"_qs, u"Nazwa firmy"_qs);
+    EXPECT_TRUE(message.contains(u"„😀” (U+1F600)"_qs)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"„Nazwa firmy”"_qs));
+    EXPECT_FALSE(message.contains(QChar(QChar::ReplacementCharacter)));
+}

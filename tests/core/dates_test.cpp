@@ -22,3 +22,44 @@ TEST(DatesTest, DateToDtosGivesEightDigits)
     EXPECT_EQ(DateToDtos(0.0), QStringLiteral("18991230"));
     EXPECT_EQ(DateToDtos(QDate()), QStringLiteral("        "));
 }
+
+TEST(DatesTest, TypedDatesInTheFormsPeopleWriteThem)
+{
+    const QDate today(2026, 3, 15);
+    const struct {
+        const char *typed;
+        QDate date; // invalid: no date
+    } cases[] = {
+        {"13122026", {2026, 12, 13}},
+        {"13.12.2026", {2026, 12, 13}},
+        {"2026-12-13", {2026, 12, 13}},
+        {"13-12-2026", {2026, 12, 13}},
+        {"13/12/26", {2026, 12, 13}},
+        {"131226", {2026, 12, 13}},
+        {" 1.2.2026 ", {2026, 2, 1}},
+        {"1312", {2026, 12, 13}},
+        {"13.12", {2026, 12, 13}},
+        {"7", {2026, 3, 7}},
+        {"20261213", {2026, 12, 13}}, // no 20th day of month 26: year first
+        {"29022024", {2024, 2, 29}},
+        {"29022026", {}},
+        {"31.04.2026", {}},
+        {"32122026", {}},
+        {"1312202", {}},
+        {"13.12.202", {}},
+        {"2026-12", {}},
+        {"", {}},
+        {"ab.cd.efgh", {}},
+        {"13..12..2026", {2026, 12, 13}},
+        {"1.2.3.4", {}},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QDate> got = parseTypedDate(QString::fromLatin1(c.typed), today);
+        if (c.date.isValid()) {
+            ASSERT_TRUE(got.has_value()) << c.typed;
+            EXPECT_EQ(*got, c.date) << c.typed;
+        } else {
+            EXPECT_FALSE(got.has_value()) << c.typed;
+        }
+    }
+}

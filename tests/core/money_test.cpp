@@ -84,6 +84,21 @@ TEST(MoneyTest, DisplayRoundsHalfAwayFromZero)
     EXPECT_EQ(Money::fromRaw(123456).toString(0), QStringLiteral("12"));
 }
 
+TEST(MoneyTest, RoundedIsWhatTheDisplayShows)
+{
+    const struct {
+        std::int64_t raw;
+        int decimals;
+        std::int64_t rounded;
+    } cases[] = {{33330, 2, 33300}, {33350, 2, 33400}, {-33350, 2, -33400}, {33349, 2, 33300},
+                 {33333, 4, 33333}, {35000, 0, 40000}, {-5000, 0, -10000},  {12345, 3, 12350}};
+    for (const auto &c : cases) {
+        const Money m = Money::fromRaw(c.raw).rounded(c.decimals);
+        EXPECT_EQ(m.raw(), c.rounded) << c.raw << " to " << c.decimals;
+        EXPECT_EQ(m.toString(c.decimals), Money::fromRaw(c.raw).toString(c.decimals)) << c.raw;
+    }
+}
+
 } // namespace
 
 TEST(Zaokraglij2Test, AProductRoundsAsTheRuleDoesOnTheExactProduct)

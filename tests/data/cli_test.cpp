@@ -60,7 +60,7 @@ TEST(CliDbf, FailuresGiveAnExitCodeAndAMessage)
         int exitCode;
         const char *message;
     } cases[] = {
-        {{"dbf", "dump", "EXAMPLE.DBF", "--where", "GRADE >"}, 1, "Invalid Query Expression"},
+        {{"dbf", "dump", "EXAMPLE.DBF", "--where", "GRADE >"}, 1, "Nieprawidłowe wyrażenie zapytania"},
         {{"dbf", "dump", "EXAMPLE.DBF", "--order", "NAME"}, 1, "NAME"},
         {{"dbf", "info", "brak.dbf"}, 1, "brak.dbf"},
         {{"dbf", "info"}, 2, "FILE"},
@@ -69,7 +69,7 @@ TEST(CliDbf, FailuresGiveAnExitCodeAndAMessage)
     for (const auto &c : cases) {
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }
 }
 

@@ -248,7 +248,7 @@ TEST_F(DataModuleTest, FieldLookupIgnoresCaseAndNamesTheComponent)
         list->Get(u"Brak"_qs);
         FAIL() << "no error for an absent field";
     } catch (const data::EngineError &e) {
-        EXPECT_EQ(e.message(), u"tbKontrah: Field 'Brak' not found"_qs);
+        EXPECT_EQ(e.message(), u"tbKontrah: nie ma pola 'Brak'"_qs);
     }
 }
 

@@ -150,7 +150,7 @@ TEST(ExprQuery, SyntaxErrorGivesTheEngineMessageAndKeepsTheFilter)
             f.table.setQuery(QString::fromLatin1(bad));
             FAIL() << bad;
         } catch (const EngineError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Invalid Query Expression")) << bad;
+            EXPECT_EQ(e.message(), QStringLiteral("Nieprawidłowe wyrażenie zapytania")) << bad;
         }
     }
     EXPECT_EQ(f.table.filter(), QStringLiteral("ILOSC = 7"));

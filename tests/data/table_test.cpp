@@ -311,7 +311,7 @@ TEST_F(TableTest, FieldInfoAndOrderWithoutIndex)
             return e.message();
         }
     };
-    const QString closedMsg = QStringLiteral("Cannot perform this operation on a closed table");
+    const QString closedMsg = QStringLiteral("Tabela jest zamknięta: nie można wykonać tej operacji");
     EXPECT_EQ(closed([&] { t.first(); }), closedMsg);
     EXPECT_EQ(closed([&] { t.append(); }), closedMsg);
     EXPECT_EQ(closed([&] { t.fieldCount(); }), closedMsg);
@@ -327,7 +327,7 @@ TEST_F(TableTest, FieldInfoAndOrderWithoutIndex)
     EXPECT_EQ(t.fieldWidth(QStringLiteral("DATAF")), 8);
     EXPECT_EQ(t.fieldDecimals(QStringLiteral("ILOSC")), 4);
     EXPECT_EQ(t.fieldWidth(QStringLiteral("NIEMA")), 0);
-    EXPECT_EQ(closed([&] { t.field(QStringLiteral("NIEMA")); }), QStringLiteral("KONTRAH: Field 'NIEMA' not found"));
+    EXPECT_EQ(closed([&] { t.field(QStringLiteral("NIEMA")); }), QStringLiteral("KONTRAH: nie ma pola 'NIEMA'"));
 
     t.setOrder(QStringLiteral("SKROT")); // no index: a name without a tag gives order 0
     EXPECT_EQ(t.order(), 0);

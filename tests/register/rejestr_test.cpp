@@ -1,6 +1,9 @@
 #include "app/NorvataMain.h"
 #include "app/application.h"
 #include "config/settings.h"
+#include "data/datamodule.h"
+#include "data/engineerror.h"
+#include "data/fileio.h"
 #include "register/Wyszukiwarka.h"
 #include "register/fRozliczenie.h"
 #include "register/registerview.h"
@@ -11,6 +14,7 @@
 #include "support/registerfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <QAction>
 #include <QApplication>
@@ -271,6 +275,29 @@ TEST_F(BrowserTest, SearchWindowKeys)
         EXPECT_TRUE(browser.isVisible());
         browser.reject();
     });
+}
+
+TEST_F(BrowserTest, ADataDirectoryThatRefusesWritesLeavesOnlyReading)
+{
+    // The same register opened again where nothing can be created or written.
+    const QString path = ctx->KatalogProgramu();
+    ctx.reset();
+    data::setFileFactory([](const QString &file, data::OpenMode mode) -> std::unique_ptr<data::FileIO> {
+        if (mode != data::OpenMode::ReadOnly)
+            throw data::EngineError(QFileInfo(file).fileName(), u"nie można otworzyć pliku: brak uprawnień"_qs);
+        return data::openPosixFile(file, mode);
+    });
+    ctx = std::make_unique<AppContext>(path, prompt);
+    ctx->dm().openTables();
+    ASSERT_TRUE(ctx->dm().readOnly());
+    {
+        TfrmRejestr browser(*ctx);
+        ASSERT_GT(browser.findChild<QTableView *>()->model()->rowCount(), 0);
+        EXPECT_TRUE(child<QAction>(&browser, "actOdczyt")->isEnabled()); // opening one into the editor reads
+        for (const char *writing : {"actRozlicz", "actUsunRozliczenie", "Usunfakture"})
+            EXPECT_FALSE(child<QAction>(&browser, writing)->isEnabled()) << writing;
+    }
+    data::setFileFactory({});
 }
 
 TEST_F(BrowserTest, FitsTheSmallestScreen)

@@ -48,20 +48,42 @@ public:
     // from outside the grid (a button, a label, a key the window takes) sees what was typed.
     void commitEditor();
 
+    // The column that takes the spare width of a wide grid. Its own width (designed, stored or dragged)
+    // stays its narrowest, and is what the column layout keeps.
+    void setStretchColumn(const QString &field);
+    // The first cell of `row` that can be typed into, in display order (typed cells only).
+    QModelIndex firstEditableCell(int row) const;
+    // The column of a field, or -1.
+    int columnOf(QStringView field) const { return sectionOf(field); }
+
 signals:
     void titleClicked(const QString &field);
+    // Typed cells: Down on the last row, or Enter in the last typed cell of the last row (or after it).
+    // The owner starts a new row, or does nothing when it will not.
+    void newRowRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // Typed cells: Tab and Shift+Tab visit only the cells that can be typed into, row after row, and
+    // leave the grid after the last one (or before the first).
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int sectionOf(QStringView field) const;
     QString fieldOf(int section) const;
     void followModelRow(int row);
+    bool editableAt(int row, int visual) const;
+    // The current cell is the last typed cell of the last row, or stands after it.
+    bool atLastCellOfLastRow() const;
+    void fitStretchColumn();
 
     Editing m_editing = Editing::Cells;
     QPointer<QWidget> m_editor;         // the cell editor opened last
     QHash<QString, int> m_hiddenWidths; // a hidden section reports no width; its last one is kept here
+    QString m_stretchField;
+    int m_stretchWidth = 0; // the stretching column's own width
+    bool m_fitting = false;
 };

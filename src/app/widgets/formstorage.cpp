@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
+
 void FormStorage::restorePlacement(QWidget *window) const
 {
     const int w = m_settings.readInteger(m_section, QStringLiteral("Width"), -1);
@@ -22,8 +25,36 @@ void FormStorage::restorePlacement(QWidget *window) const
             window->move(wanted.topLeft());
         }
     }
+    // A placement kept on a larger screen, or a size the window chose for itself, must not hang over
+    // the edges of a smaller one.
+    keepOnScreen(window);
     if (m_settings.readString(m_section, QStringLiteral("WindowState")) == QLatin1String("Maximized"))
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void FormStorage::keepOnScreen(QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame the window manager adds is kept out of the room left for the window itself.
+    const QSize decoration = frame.size() - window->size();
+    const QSize room = (available.size() - decoration).expandedTo(window->minimumSize());
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    // A window without a position of its own is placed by the system (a dialog over its parent).
+    if (!window->testAttribute(Qt::WA_Moved))
+        return;
+    QPoint topLeft = window->pos();
+    topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                            std::max(available.left(), available.right() + 1 - window->frameGeometry().width())));
+    topLeft.setY(std::clamp(topLeft.y(), available.top(),
+                            std::max(available.top(), available.bottom() + 1 - window->frameGeometry().height())));
+    window->move(topLeft);
 }
 
 void FormStorage::savePlacement(const QWidget *window) const

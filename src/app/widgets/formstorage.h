@@ -18,6 +18,9 @@ public:
     // any screen is ignored, so a window never opens out of sight.
     void restorePlacement(QWidget *window) const;
     void savePlacement(const QWidget *window) const;
+    // Shrinks the window to its screen's free area (never below its minimum size) and moves it wholly
+    // onto it.
+    static void keepOnScreen(QWidget *window);
 
     // Values of controls kept between runs, under "<component>_<property>".
     bool hasProperty(const QString &component, const QString &property) const;
